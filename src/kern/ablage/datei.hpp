@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kern::ablage {
+
+// The temporary file of a target: its name plus ".tmp" (aufnahme.json.tmp, system-00003.enc.tmp).
+std::filesystem::path tmp_pfad(const std::filesystem::path& ziel);
+
+// Writes the whole file so that a reader, and a machine after a power cut, sees either the old or
+// the new content: temporary file, flushed to disk, renamed onto the target. The error is the file
+// system's text; a temporary file left behind is overwritten by the next attempt.
+std::expected<void, std::string> atomar_schreiben(const std::filesystem::path& ziel, std::span<const std::uint8_t> bytes);
+std::expected<void, std::string> atomar_schreiben(const std::filesystem::path& ziel, std::string_view bytes);
+
+}  // namespace kern::ablage

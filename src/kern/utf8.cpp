@@ -1,0 +1,49 @@
+#include "kern/utf8.hpp"
+
+namespace kern::utf8 {
+
+std::filesystem::path pfad(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string aus_pfad(const std::filesystem::path& pfad) {
+  const std::u8string u = pfad.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+std::optional<Zeichen> zeichen_bei(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return std::nullopt;
+  const auto b0 = static_cast<unsigned char>(text[pos]);
+  if (b0 < 0x80) return Zeichen{b0, 1};
+  std::size_t laenge;
+  char32_t wert;
+  char32_t minimum;
+  if ((b0 & 0xE0) == 0xC0) {
+    laenge = 2, wert = b0 & 0x1F, minimum = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    laenge = 3, wert = b0 & 0x0F, minimum = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    laenge = 4, wert = b0 & 0x07, minimum = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() - pos < laenge) return std::nullopt;
+  for (std::size_t i = 1; i < laenge; ++i) {
+    const auto b = static_cast<unsigned char>(text[pos + i]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    wert = (wert << 6) | (b & 0x3F);
+  }
+  if (wert < minimum || wert > 0x10FFFF || (wert >= 0xD800 && wert <= 0xDFFF)) return std::nullopt;
+  return Zeichen{wert, laenge};
+}
+
+bool gueltig(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto z = zeichen_bei(text, pos);
+    if (!z) return false;
+    pos += z->laenge;
+  }
+  return true;
+}
+
+}  // namespace kern::utf8

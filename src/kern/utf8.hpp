@@ -1,0 +1,30 @@
+#pragma once
+// UTF-8 text and file paths: every text in the program is UTF-8, paths are converted at the edge.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kern::utf8 {
+
+std::filesystem::path pfad(std::string_view text);
+std::string aus_pfad(const std::filesystem::path& pfad);
+
+// Decodes the scalar value starting at `pos` and its byte length; none for an ill-formed sequence
+// (overlong forms, surrogates and values above U+10FFFF included).
+struct Zeichen {
+  char32_t wert;
+  std::size_t laenge;
+};
+std::optional<Zeichen> zeichen_bei(std::string_view text, std::size_t pos);
+
+bool gueltig(std::string_view text);
+
+inline std::span<const std::uint8_t> bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace kern::utf8

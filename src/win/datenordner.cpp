@@ -1,0 +1,44 @@
+#include "win/datenordner.hpp"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace win {
+namespace {
+
+// None when the variable does not exist; an empty text when it exists without a value.
+std::optional<std::wstring> umgebung(const wchar_t* name) {
+  SetLastError(ERROR_SUCCESS);
+  const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+  if (n == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::wstring();
+  }
+  std::wstring wert(n, L'\0');
+  const DWORD m = GetEnvironmentVariableW(name, wert.data(), n);
+  wert.resize(m < n ? m : 0);
+  return wert;
+}
+
+std::filesystem::path temp_ordner() {
+  using GetTempPath2WFn = DWORD(WINAPI*)(DWORD, LPWSTR);
+  // Newer systems have GetTempPath2W; older ones only GetTempPathW.
+  auto temp2 = reinterpret_cast<GetTempPath2WFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
+  wchar_t puffer[MAX_PATH + 2];
+  const DWORD n = temp2 ? temp2(MAX_PATH + 1, puffer) : GetTempPathW(MAX_PATH + 1, puffer);
+  if (n == 0 || n > MAX_PATH + 1) return {};
+  return std::filesystem::path(std::wstring(puffer, n));
+}
+
+}  // namespace
+
+std::filesystem::path datenordner() {
+  if (auto daten = umgebung(L"TANDOREL_DATEN"); daten && !daten->empty()) return *daten;
+  if (auto lokal = umgebung(L"LOCALAPPDATA")) return std::filesystem::path(*lokal) / L"Tandorel";
+  return temp_ordner() / L"Tandorel";
+}
+
+}  // namespace win

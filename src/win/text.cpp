@@ -1,0 +1,25 @@
+#include "win/text.hpp"
+
+#include <windows.h>
+
+namespace win::text {
+
+std::wstring breit(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring ergebnis(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), ergebnis.data(), n);
+  return ergebnis;
+}
+
+std::string schmal(std::wstring_view utf16) {
+  if (utf16.empty()) return {};
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr, nullptr);
+  std::string ergebnis(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), ergebnis.data(), n, nullptr,
+                      nullptr);
+  return ergebnis;
+}
+
+}  // namespace win::text

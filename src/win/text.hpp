@@ -1,0 +1,13 @@
+#pragma once
+// UTF-8 (the program's texts) to UTF-16 (the Windows API) and back.
+
+#include <string>
+#include <string_view>
+
+namespace win::text {
+
+std::wstring breit(std::string_view utf8);
+// Invalid UTF-16 (lone surrogates) becomes U+FFFD.
+std::string schmal(std::wstring_view utf16);
+
+}  // namespace win::text

@@ -1,0 +1,102 @@
+#include "kern/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace kern::json {
+namespace {
+
+TEST(Json, LiesNurGanzeWerte) {
+  struct Fall {
+    std::string text;
+    bool gueltig;
+  } faelle[] = {
+      {"{\"a\":1}", true},
+      {"{\"a\":1}\n", true},
+      {" \t\r\n[1, 2]\r\n\t ", true},
+      {"\"t\\u00e4xt\"", true},
+      {"{\"a\":1}x", false},
+      {"{\"a\":1} {}", false},
+      {"", false},
+      {"   ", false},
+      {"{\"a\":1,}", false},
+      {"[1] // c", false},
+      {"/* c */ [1]", false},
+      {"{'a':1}", false},
+      {"[1e999]", false},
+      {"\"\xff\"", false},          // not UTF-8
+      {"\"a\xc3\"", false},         // cut inside a character
+      {"[\"\\ud800\"]", false},     // lone surrogate escape
+      {"{\"a\":1}\f", false},       // form feed is no JSON white space
+      {"NaN", false},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(!lies(f.text).is_null(), f.gueltig) << f.text;
+}
+
+TEST(Json, TiefeHoechstens128) {
+  auto verschachtelt = [](int tiefe, char auf, char zu) { return std::string(tiefe, auf) + std::string(tiefe, zu); };
+  EXPECT_TRUE(lies(verschachtelt(128, '[', ']')).is_array());
+  EXPECT_TRUE(lies(verschachtelt(129, '[', ']')).is_null());
+  // Brackets inside strings do not count, escaped quotes do not end a string.
+  EXPECT_TRUE(lies("[\"" + std::string(300, '[') + "\\\"]\"]").is_array());
+  // A deep text must not take the process down.
+  EXPECT_TRUE(lies(std::string(1'000'000, '[')).is_null());
+}
+
+TEST(Json, SchreibtSortiertEingerueckt) {
+  Wert o = Wert::object();
+  o["zeta"] = "ä\n\"";
+  o["alpha"] = Wert::array();
+  o["Mitte"] = Wert::object();
+  o["liste"] = {1, true, nullptr};
+  EXPECT_EQ(schoen(o),
+            "{\n  \"Mitte\": {},\n  \"alpha\": [],\n  \"liste\": [\n    1,\n    true,\n    null\n  ],\n"
+            "  \"zeta\": \"ä\\n\\\"\"\n}");
+  EXPECT_EQ(kompakt(o), "{\"Mitte\":{},\"alpha\":[],\"liste\":[1,true,null],\"zeta\":\"ä\\n\\\"\"}");
+}
+
+TEST(Json, KaputtesUtf8WirdBeimSchreibenErsetzt) {
+  Wert o = {{"a", std::string("x\xff")}};
+  EXPECT_EQ(kompakt(o), "{\"a\":\"x\xef\xbf\xbd\"}");
+}
+
+TEST(Json, ZahlenregelU64) {
+  constexpr auto MAX = std::numeric_limits<std::uint64_t>::max();
+  struct Fall {
+    const char* text;
+    std::optional<std::uint64_t> wert;
+  } faelle[] = {
+      {"12", 12},
+      {"18446744073709551615", MAX},
+      {"-5", 0},
+      {"12.9", 12},
+      {"-0.5", 0},
+      {"1e3", 1000},
+      {"1.5e1", 15},
+      {"18446744073709551616", MAX},  // too large for an integer, read as a float
+      {"1e30", MAX},
+      {"-1e30", 0},
+      {"\"4\"", std::nullopt},
+      {"true", std::nullopt},
+      {"null", std::nullopt},
+      {"[1]", std::nullopt},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(als_u64(lies(f.text)), f.wert) << f.text;
+}
+
+TEST(Json, FelderMitTyp) {
+  const Wert o = lies(R"({"t":"x","b":false,"n":3,"z":null})");
+  EXPECT_EQ(text(o, "t"), "x");
+  EXPECT_EQ(text(o, "n"), std::nullopt);
+  EXPECT_EQ(text(o, "fehlt"), std::nullopt);
+  EXPECT_EQ(wahrheit(o, "b"), false);
+  EXPECT_EQ(wahrheit(o, "z"), std::nullopt);
+  EXPECT_EQ(u64(o, "n"), 3u);
+  EXPECT_EQ(u64(o, "t"), std::nullopt);
+  EXPECT_EQ(text(lies("[1]"), "t"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kern::json

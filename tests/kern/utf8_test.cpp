@@ -1,0 +1,32 @@
+#include "kern/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kern::utf8 {
+namespace {
+
+TEST(Utf8, Gueltigkeit) {
+  struct Fall {
+    std::string text;
+    bool gueltig;
+  } faelle[] = {
+      {"", true},
+      {"abc", true},
+      {"Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\xa6 \xf0\x9f\x8e\x99", true},
+      {"\xc3", false},              // cut short
+      {"\xc0\xaf", false},          // overlong
+      {"\xed\xa0\x80", false},      // surrogate
+      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
+      {"\x80", false},              // lone continuation byte
+      {"\xff", false},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(gueltig(f.text), f.gueltig) << ::testing::PrintToString(f.text);
+}
+
+TEST(Utf8, PfadHinUndZurueck) {
+  const std::string name = "Aufnahmen f\xc3\xbcr M\xc3\xbcller";
+  EXPECT_EQ(aus_pfad(pfad(name)), name);
+}
+
+}  // namespace
+}  // namespace kern::utf8

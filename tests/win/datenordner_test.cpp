@@ -1,0 +1,55 @@
+#include "win/datenordner.hpp"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace win {
+namespace {
+
+// Sets (or, with none, removes) a variable for one test and restores it afterwards.
+class Umgebung {
+ public:
+  Umgebung(const wchar_t* name, std::optional<std::wstring> wert) : name_(name) {
+    wchar_t puffer[32768];
+    SetLastError(ERROR_SUCCESS);
+    const DWORD n = GetEnvironmentVariableW(name, puffer, 32768);
+    if (n > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND) alt_ = std::wstring(puffer, n);
+    SetEnvironmentVariableW(name, wert ? wert->c_str() : nullptr);
+  }
+  ~Umgebung() { SetEnvironmentVariableW(name_, alt_ ? alt_->c_str() : nullptr); }
+
+ private:
+  const wchar_t* name_;
+  std::optional<std::wstring> alt_;
+};
+
+std::filesystem::path temp() {
+  wchar_t puffer[MAX_PATH + 2];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, puffer);
+  return std::filesystem::path(std::wstring(puffer, n));
+}
+
+TEST(Datenordner, Umgebungsfaelle) {
+  struct Fall {
+    const char* was;
+    std::optional<std::wstring> daten, lokal;
+    std::filesystem::path erwartet;
+  } faelle[] = {
+      {"TANDOREL_DATEN wins unchanged", L"D:\\Prüfung\\daten", L"C:\\Lokal", L"D:\\Prüfung\\daten"},
+      {"empty TANDOREL_DATEN counts as unset", L"", L"C:\\Lokal", std::filesystem::path(L"C:\\Lokal") / L"Tandorel"},
+      {"LOCALAPPDATA", std::nullopt, L"C:\\Lokal", std::filesystem::path(L"C:\\Lokal") / L"Tandorel"},
+      {"empty LOCALAPPDATA gives a relative folder", std::nullopt, L"", std::filesystem::path(L"Tandorel")},
+      {"no LOCALAPPDATA: temporary folder", std::nullopt, std::nullopt, temp() / L"Tandorel"},
+  };
+  for (const auto& f : faelle) {
+    Umgebung daten(L"TANDOREL_DATEN", f.daten);
+    Umgebung lokal(L"LOCALAPPDATA", f.lokal);
+    EXPECT_EQ(datenordner(), f.erwartet) << f.was;
+  }
+}
+
+}  // namespace
+}  // namespace win

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up this machine and runs every test: the core natively (plain, with address and
+# undefined-behaviour sanitizers, with the thread sanitizer) and the Windows layer under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./werkzeug/einrichten.sh
+
+jobs=$(nproc)
+for preset in linux linux-asan linux-tsan windows; do
+  echo "=== $preset ==="
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset"
+done
+
+echo "=== benchmarks ==="
+./build/linux/bench/kern_bench --benchmark_min_time=0.2

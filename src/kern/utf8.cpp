@@ -46,4 +46,12 @@ bool gueltig(std::string_view text) {
   return true;
 }
 
+std::string_view trimmen(std::string_view text) {
+  constexpr std::string_view LEERRAUM = " \t\n\v\f\r";
+  const auto anfang = text.find_first_not_of(LEERRAUM);
+  if (anfang == std::string_view::npos) return {};
+  const auto ende = text.find_last_not_of(LEERRAUM);
+  return text.substr(anfang, ende - anfang + 1);
+}
+
 }  // namespace kern::utf8

@@ -23,6 +23,9 @@ std::optional<Zeichen> zeichen_bei(std::string_view text, std::size_t pos);
 
 bool gueltig(std::string_view text);
 
+// Without ASCII white space (blank, tab, line breaks, vertical tab, form feed) at both ends.
+std::string_view trimmen(std::string_view text);
+
 inline std::span<const std::uint8_t> bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }

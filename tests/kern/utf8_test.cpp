@@ -28,5 +28,11 @@ TEST(Utf8, PfadHinUndZurueck) {
   EXPECT_EQ(aus_pfad(pfad(name)), name);
 }
 
+TEST(Utf8, Trimmen) {
+  EXPECT_EQ(trimmen(" \t\r\n a b \v\f"), "a b");
+  EXPECT_EQ(trimmen(" \n "), "");
+  EXPECT_EQ(trimmen("\xc2\xa0x"), "\xc2\xa0x");  // only ASCII white space
+}
+
 }  // namespace
 }  // namespace kern::utf8

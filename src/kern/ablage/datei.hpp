@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,5 +18,8 @@ std::filesystem::path tmp_pfad(const std::filesystem::path& ziel);
 // system's text; a temporary file left behind is overwritten by the next attempt.
 std::expected<void, std::string> atomar_schreiben(const std::filesystem::path& ziel, std::span<const std::uint8_t> bytes);
 std::expected<void, std::string> atomar_schreiben(const std::filesystem::path& ziel, std::string_view bytes);
+
+// The whole content of a file; none when it cannot be opened or read (missing, a folder, no access).
+std::optional<std::string> ganz_lesen(const std::filesystem::path& pfad);
 
 }  // namespace kern::ablage

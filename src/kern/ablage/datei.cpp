@@ -34,4 +34,27 @@ std::optional<std::string> ganz_lesen(const std::filesystem::path& pfad) {
   return std::string{std::istreambuf_iterator<char>(datei), std::istreambuf_iterator<char>()};
 }
 
+std::expected<std::vector<std::filesystem::path>, std::string> eintraege(const std::filesystem::path& ordner) {
+  std::error_code fehler;
+  std::filesystem::directory_iterator it(ordner, fehler);
+  if (fehler) return std::unexpected(fehler.message());
+  std::vector<std::filesystem::path> liste;
+  for (const std::filesystem::directory_iterator ende; it != ende; it.increment(fehler)) {
+    if (fehler) break;
+    liste.push_back(it->path());
+  }
+  return liste;
+}
+
+std::optional<std::string> name_als_text(const std::filesystem::path& pfad) {
+  try {
+    std::string name = utf8::aus_pfad(pfad.filename());
+    if (!utf8::gueltig(name)) return std::nullopt;
+    return name;
+  } catch (...) {
+    // Windows names with lone surrogates do not convert.
+    return std::nullopt;
+  }
+}
+
 }  // namespace kern::ablage

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <limits>
 #include <system_error>
 
 #include "kern/ablage/datei.hpp"
@@ -12,15 +11,12 @@
 #include "kern/protokoll.hpp"
 #include "kern/texte.hpp"
 #include "kern/utf8.hpp"
+#include "kern/zahl.hpp"
 
 namespace kern::ablage {
 namespace {
 
 constexpr const char* DATEI = "aufnahme.json";
-
-std::uint64_t plus_gekappt(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 // What a crash left: the stored chunks of this continuation, 30 s each, on the longer track,
 // after the time of the earlier continuations. The chunk open at the crash was never stored.
@@ -31,7 +27,7 @@ std::uint64_t dauer_nach_absturz(const Aufnahme& a) {
     const std::uint32_t vorher = offset == a.stueck_offset.end() ? 0 : offset->second;
     if (anzahl > vorher) stuecke = std::max<std::uint64_t>(stuecke, anzahl - vorher);
   }
-  return plus_gekappt(stuecke * STUECK_MS, a.dauer_offset_ms);
+  return zahl::plus_gekappt(stuecke * STUECK_MS, a.dauer_offset_ms);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <expected>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>

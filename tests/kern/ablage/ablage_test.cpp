@@ -182,7 +182,7 @@ TEST_F(AblageTest, WiederherstellungSchliesstOffeneAufnahmen) {
     for (const auto& a : {*ablage->hole(id), *auf_platte(id)}) {
       EXPECT_TRUE(a.lokal_fertig) << faelle[i].name;
       EXPECT_EQ(a.dauer_ms, faelle[i].dauer_erwartet) << faelle[i].name;
-      EXPECT_EQ(a.fehler, "App wurde während der Aufnahme beendet, das letzte offene Stück fehlt") << faelle[i].name;
+      EXPECT_EQ(a.fehler, texte::T::paar(texte::T::AppWaehrendAufnahmeBeendet).first) << faelle[i].name;
     }
   }
   EXPECT_EQ(ablage->hole("fertig")->fehler, "bleibt");
@@ -198,7 +198,7 @@ TEST_F(AblageTest, WiederherstellungsNotizInDerSpracheDerOberflaeche) {
   texte::SPRACHE = texte::Sprache::En;
   ablage->wiederherstellen();
   texte::SPRACHE = texte::Sprache::De;
-  EXPECT_EQ(ablage->hole("offen")->fehler, "The app quit during the recording, the last open part is missing");
+  EXPECT_EQ(ablage->hole("offen")->fehler, texte::T::paar(texte::T::AppWaehrendAufnahmeBeendet).second);
 }
 
 TEST_F(AblageTest, AusstehendeStueckeSortiertOhneBeiseitegelegteUndHalbgeschriebene) {

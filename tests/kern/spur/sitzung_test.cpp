@@ -159,7 +159,8 @@ TEST_F(SitzungTest, AussetzerNurAufDemMikrofonUndErstUeber250ms) {
   EXPECT_NEAR(static_cast<double>(frames(Spur::System)), 0.50075 * 48'000, 1.0);
   EXPECT_EQ(log.mit("Lücke"), std::vector<std::string>{"Lücke mic bei 400 ms: 300 ms (Aussetzer), mit Stille gefüllt"});
   const auto ende = s->beenden(B + 1);
-  EXPECT_EQ(ende.luecken, (std::vector<Luecke>{{"mic", 400, 300, "Aussetzer"}}));
+  const std::string aussetzer(texte::T::paar(texte::T::Aussetzer).first);
+  EXPECT_EQ(ende.luecken, (std::vector<Luecke>{{"mic", 400, 300, aussetzer}}));
   EXPECT_EQ(ablage->hole("r-1")->luecken, ende.luecken);
 }
 
@@ -169,7 +170,7 @@ TEST_F(SitzungTest, AussetzerGrundInDerSpracheDerOberflaeche) {
   texte::SPRACHE = texte::Sprache::En;
   paket(*s, Spur::Mic, 480, 1);
   texte::SPRACHE = texte::Sprache::De;
-  EXPECT_EQ(s->beenden(B + 2).luecken.at(0).grund, "Dropout");
+  EXPECT_EQ(s->beenden(B + 2).luecken.at(0).grund, texte::T::paar(texte::T::Aussetzer).second);
   EXPECT_EQ(log.mit("Lücke").at(0), "Lücke mic bei 10 ms: 990 ms (Aussetzer), mit Stille gefüllt");
 }
 
@@ -211,7 +212,7 @@ TEST_F(SitzungTest, AuffuellenHaeltDieSystemspurAufDerZeitlinie) {
   EXPECT_EQ(frames(Spur::System), 144'000u);
   paket(*s, Spur::System, 480, 5);  // started by the padding: no "Anlauf"
   EXPECT_TRUE(log.mit("Anlauf").empty());
-  s->neuaufbau_beginnt(Spur::System, "Standardgerät geändert", B + 6);
+  s->neuaufbau_beginnt(Spur::System, "Grund A", B + 6);
   s->auffuellen(B + 8);
   EXPECT_EQ(frames(Spur::System), 144'000u + 480u);
   EXPECT_EQ(frames(Spur::Mic), 0u);
@@ -220,18 +221,18 @@ TEST_F(SitzungTest, AuffuellenHaeltDieSystemspurAufDerZeitlinie) {
 TEST_F(SitzungTest, GeraetewechselWirdAlsLueckeVermerktUndDanachRuhe) {
   auto s = bauen();
   paket(*s, Spur::Mic, 480, 0);
-  s->neuaufbau_beginnt(Spur::Mic, "Standardgerät geändert", B + 1);
-  s->neuaufbau_beginnt(Spur::Mic, "Gerät weg (x)", B + 1.5);  // the outage keeps its first reason
+  s->neuaufbau_beginnt(Spur::Mic, "Grund A", B + 1);
+  s->neuaufbau_beginnt(Spur::Mic, "Grund D", B + 1.5);  // the outage keeps its first reason
   EXPECT_FALSE(s->strom_zurueck(Spur::System, B + 2));
   const auto luecke = s->strom_zurueck(Spur::Mic, B + 1.75);
-  EXPECT_EQ(luecke, (Luecke{"mic", 1'000, 750, "Standardgerät geändert"}));
+  EXPECT_EQ(luecke, (Luecke{"mic", 1'000, 750, "Grund A"}));
   EXPECT_FALSE(s->strom_zurueck(Spur::Mic, B + 2));
   paket(*s, Spur::Mic, 480, 1.875);  // silence fills the outage without a second gap
   EXPECT_EQ(frames(Spur::Mic), 90'000u + 480u);
   paket(*s, Spur::Mic, 480, 3.875);  // after the quiet time drop-outs count again
-  EXPECT_EQ(log.mit("Neuaufbau"), std::vector<std::string>{"Neuaufbau mic: Standardgerät geändert"});
+  EXPECT_EQ(log.mit("Neuaufbau"), std::vector<std::string>{"Neuaufbau mic: Grund A"});
   EXPECT_EQ(log.mit("Lücke"), (std::vector<std::string>{
-                                  "Lücke mic bei 1000 ms: 750 ms (Standardgerät geändert), mit Stille gefüllt",
+                                  "Lücke mic bei 1000 ms: 750 ms (Grund A), mit Stille gefüllt",
                                   "Lücke mic bei 1885 ms: 1990 ms (Aussetzer), mit Stille gefüllt"}));
   EXPECT_EQ(s->beenden(B + 4).luecken.size(), 2u);
 }
@@ -250,7 +251,7 @@ TEST_F(SitzungTest, BeendenSchreibtDieSchlusszahlen) {
     EXPECT_TRUE(fs::exists(datei(name))) << name;
   EXPECT_EQ(abgelegt, 4);
 
-  for (const Aufnahme& a : {*ablage->hole("r-1"), *ablage::Ablage::oeffnen(daten.pfad(), nullptr).value()->hole("r-1")}) {
+  for (const Aufnahme& a : {*ablage->hole("r-1"), *ablage::Ablage::oeffnen(daten.pfad(), std::make_shared<test::ProbeTresor>()).value()->hole("r-1")}) {
     EXPECT_TRUE(a.lokal_fertig);
     EXPECT_EQ(a.dauer_ms, 35'000u);
     EXPECT_EQ(a.stuecke, zwei);
@@ -284,13 +285,13 @@ TEST_F(SitzungTest, BeendenInDerPauseEndetAmPausenbeginn) {
 
 TEST_F(SitzungTest, AusfallBisZumEndeWirdLueckeBisZumEnde) {
   auto s = bauen();
-  s->neuaufbau_beginnt(Spur::System, "Systemton nicht verfügbar", B + 1);
+  s->neuaufbau_beginnt(Spur::System, "Grund B", B + 1);
   s->pausieren(B + 2);
   s->fortsetzen(B + 3);
   for (int i = 0; i < 5 * 128; ++i) paket(*s, Spur::Mic, 375, 3 + i / 128.0);
   const Ende ende = s->beenden(B + 8);
   // The pause inside the outage moves neither its start nor counts towards its length.
-  EXPECT_EQ(ende.luecken, (std::vector<Luecke>{{"system", 1'000, 6'000, "Systemton nicht verfügbar"}}));
+  EXPECT_EQ(ende.luecken, (std::vector<Luecke>{{"system", 1'000, 6'000, "Grund B"}}));
   EXPECT_EQ(frames(Spur::System), 7u * 48'000);
   EXPECT_EQ(frames(Spur::Mic), 7u * 48'000);
 }
@@ -312,16 +313,16 @@ TEST_F(SitzungTest, FortsetzungZaehltWeiter) {
   auto s = bauen(std::map<std::string, std::uint32_t>{{"system", 5}, {"mic", 5}}, 150'000);
   EXPECT_DOUBLE_EQ(s->aktiv_sekunden(B + 10), 160.0);
   EXPECT_EQ(s->notiz("weiter geht's", B + 10), 160'000u);
-  s->neuaufbau_beginnt(Spur::Mic, "Kein Mikrofon verfügbar", B + 10);
+  s->neuaufbau_beginnt(Spur::Mic, "Grund C", B + 10);
   s->strom_zurueck(Spur::Mic, B + 10.5);
   const Ende ende = s->beenden(B + 20);
   EXPECT_EQ(ende.dauer_ms, 170'000u);
   EXPECT_EQ(ende.stuecke, (std::map<std::string, std::uint32_t>{{"mic", 6}, {"system", 6}}));
-  EXPECT_EQ(ende.luecken, (std::vector<Luecke>{{"mic", 160'000, 500, "Kein Mikrofon verfügbar"}}));
+  EXPECT_EQ(ende.luecken, (std::vector<Luecke>{{"mic", 160'000, 500, "Grund C"}}));
   EXPECT_TRUE(fs::exists(datei("system-00005.enc")));
   EXPECT_TRUE(fs::exists(datei("mic-00005.enc")));
   const Aufnahme a = *ablage->hole("r-1");
-  EXPECT_EQ(a.luecken, (std::vector<Luecke>{{"mic", 10, 20, "alt"}, {"mic", 160'000, 500, "Kein Mikrofon verfügbar"}}));
+  EXPECT_EQ(a.luecken, (std::vector<Luecke>{{"mic", 10, 20, "alt"}, {"mic", 160'000, 500, "Grund C"}}));
   EXPECT_EQ(a.stuecke, ende.stuecke);
   // A second call shifts the gaps the same way.
   EXPECT_EQ(s->beenden(B + 30).luecken, ende.luecken);

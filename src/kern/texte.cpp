@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "kern/utf8.hpp"
+
 namespace kern::texte {
 
 std::atomic<Sprache> SPRACHE{Sprache::De};
@@ -258,15 +260,6 @@ static_assert(laengen_passen(V_ZEILEN), "a template of V is empty or longer than
 constexpr std::uint16_t PRIMAERSPRACHE_MASKE = 0x3FF;
 constexpr std::uint16_t WINDOWS_DEUTSCH = 7;
 
-constexpr std::string_view LEERRAUM = " \t\n\v\f\r";
-
-std::string_view trimmen(std::string_view s) {
-  const auto anfang = s.find_first_not_of(LEERRAUM);
-  if (anfang == std::string_view::npos) return {};
-  const auto ende = s.find_last_not_of(LEERRAUM);
-  return s.substr(anfang, ende - anfang + 1);
-}
-
 char klein(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // `klein_geschrieben` is lower case ASCII.
@@ -314,8 +307,8 @@ Sprache sprache_waehlen_mit(std::string_view einstellung, std::uint16_t windows_
 Sprache sprache_waehlen_mit(std::string_view einstellung, std::uint16_t windows_sprache,
                             std::optional<std::string_view> umgebung) {
   std::string_view wert = einstellung;
-  if (umgebung && !trimmen(*umgebung).empty()) wert = *umgebung;
-  wert = trimmen(wert);
+  if (umgebung && !utf8::trimmen(*umgebung).empty()) wert = *umgebung;
+  wert = utf8::trimmen(wert);
 
   Sprache sprache;
   if (gleich_ohne_fall(wert, "de")) {

@@ -86,6 +86,8 @@ json::Wert Einstellungen::als_json() const {
 }
 
 void Einstellungen::sichern() const {
+  // Settings that never came from `laden` have no file; ".tmp" in the working folder is none.
+  if (datei.empty()) return;
   // einstellungen.tmp: the extension replaced, unlike the ".json.tmp" of the store's files.
   std::filesystem::path tmp = datei;
   tmp.replace_extension("tmp");

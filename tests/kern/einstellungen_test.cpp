@@ -182,6 +182,13 @@ TEST_F(EinstellungenDatei, FehlgeschlagenesSichernLaesstDieDateiStehen) {
   e.sichern();
   EXPECT_EQ(lesen(datei()), vorher);
 
+  Einstellungen ohne_datei;  // not loaded: nowhere to write
+  const auto vorher_ort = std::filesystem::current_path();
+  std::filesystem::current_path(ordner.pfad());
+  ohne_datei.sichern();
+  std::filesystem::current_path(vorher_ort);
+  EXPECT_FALSE(std::filesystem::exists(ordner.pfad() / ".tmp"));
+
   Einstellungen ohne_ordner;
   ohne_ordner.datei = ordner.pfad() / "fehlt" / "einstellungen.json";
   ohne_ordner.sichern();

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
+#include "tests/gemeinsam/datei.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kern::einstellungen {
@@ -13,17 +12,6 @@ namespace kern::einstellungen {
 void PrintTo(const Einstellungen& e, std::ostream* os) { *os << json::schoen(e.als_json()); }
 
 namespace {
-
-std::string lesen(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void schreiben(const std::filesystem::path& p, std::string_view inhalt) {
-  std::ofstream(p, std::ios::binary) << inhalt;
-}
 
 TEST(Einstellungen, TypregelnJeSchluessel) {
   struct Fall {
@@ -114,11 +102,11 @@ TEST_F(EinstellungenDatei, OhneDateiDieVorgaben) {
 TEST_F(EinstellungenDatei, BeschaedigteDateiGibtVorgabenUndBleibtLiegen) {
   for (std::string_view inhalt : {std::string_view("{\"leiste\": false, \"sprache\": \"en\""), std::string_view("\xff\xfe{}"),
                                   std::string_view("")}) {
-    schreiben(datei(), inhalt);
+    test::schreiben(datei(), inhalt);
     Einstellungen erwartet;
     erwartet.datei = datei();
     EXPECT_EQ(Einstellungen::laden(ordner.pfad()), erwartet);
-    EXPECT_EQ(lesen(datei()), inhalt);
+    EXPECT_EQ(test::lesen(datei()), inhalt);
     EXPECT_FALSE(std::filesystem::exists(tmp()));
   }
 }
@@ -139,7 +127,7 @@ TEST_F(EinstellungenDatei, SichernSchreibtDasFormatUndLaedtGleich) {
   e.termin_fragen = false;
   e.sprache = "en";
   e.sichern();
-  EXPECT_EQ(lesen(datei()),
+  EXPECT_EQ(test::lesen(datei()),
             "{\n"
             "  \"leiste\": false,\n"
             "  \"leisteOrt\": {\n"
@@ -155,7 +143,7 @@ TEST_F(EinstellungenDatei, SichernSchreibtDasFormatUndLaedtGleich) {
 
   e.leiste_ort.reset();
   e.sichern();
-  EXPECT_NE(lesen(datei()).find("\"leisteOrt\": null,\n"), std::string::npos) << lesen(datei());
+  EXPECT_NE(test::lesen(datei()).find("\"leisteOrt\": null,\n"), std::string::npos) << test::lesen(datei());
   EXPECT_EQ(Einstellungen::laden(ordner.pfad()), e);
   EXPECT_FALSE(std::filesystem::exists(tmp()));
   EXPECT_FALSE(std::filesystem::exists(ordner.pfad() / "einstellungen.json.tmp"));
@@ -163,7 +151,7 @@ TEST_F(EinstellungenDatei, SichernSchreibtDasFormatUndLaedtGleich) {
 
 TEST_F(EinstellungenDatei, Reste) {
   // A temporary file left by an interrupted save is simply overwritten.
-  schreiben(tmp(), "alter Rest");
+  test::schreiben(tmp(), "alter Rest");
   Einstellungen e = Einstellungen::laden(ordner.pfad());
   e.sprache = "de";
   e.sichern();
@@ -175,12 +163,12 @@ TEST_F(EinstellungenDatei, FehlgeschlagenesSichernLaesstDieDateiStehen) {
   Einstellungen e = Einstellungen::laden(ordner.pfad());
   e.leiste = false;
   e.sichern();
-  const std::string vorher = lesen(datei());
+  const std::string vorher = test::lesen(datei());
   // The temporary name is taken, so the write fails before the old file is touched.
   std::filesystem::create_directory(tmp());
   e.leiste = true;
   e.sichern();
-  EXPECT_EQ(lesen(datei()), vorher);
+  EXPECT_EQ(test::lesen(datei()), vorher);
 
   Einstellungen ohne_datei;  // not loaded: nowhere to write
   const auto vorher_ort = std::filesystem::current_path();

@@ -5,12 +5,11 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <vector>
 
 #include "kern/protokoll.hpp"
+#include "tests/gemeinsam/datei.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "win/text.hpp"
 
@@ -77,12 +76,7 @@ class Autostart : public ::testing::Test {
               ERROR_SUCCESS);
   }
 
-  std::string protokollzeilen() const {
-    std::ifstream f(protokoll.pfad() / L"protokoll.log", std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string protokollzeilen() const { return test::lesen(protokoll.pfad() / L"protokoll.log"); }
 
   std::wstring benutzerdaten(DWORD* bytes) const {
     wchar_t puffer[1024];

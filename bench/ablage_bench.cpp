@@ -6,10 +6,10 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <fstream>
 
 #include "kern/ablage/ablage.hpp"
 #include "kern/spur/sitzung.hpp"
+#include "tests/gemeinsam/datei.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace {
@@ -99,9 +99,9 @@ struct GrosseAblage {
       a.hashes = {{"system/0", std::string(64, 'a')}, {"mic/0", std::string(64, 'b')}};
       const auto pfad = ordner.pfad() / "aufnahmen" / a.id;
       std::filesystem::create_directories(pfad);
-      std::ofstream(pfad / "aufnahme.json") << a.als_datei();
-      std::ofstream(pfad / "system-00000.enc") << "x";
-      std::ofstream(pfad / "mic-00000.enc") << "x";
+      test::schreiben(pfad / "aufnahme.json", a.als_datei());
+      test::schreiben(pfad / "system-00000.enc", "x");
+      test::schreiben(pfad / "mic-00000.enc", "x");
       ids.push_back(a.id);
     }
     ablage = *ablage::Ablage::oeffnen(ordner.pfad(), std::make_shared<LeerTresor>());

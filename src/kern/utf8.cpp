@@ -46,12 +46,26 @@ bool gueltig(std::string_view text) {
   return true;
 }
 
+bool leerraum(char32_t z) {
+  return (z >= 0x09 && z <= 0x0D) || z == 0x20 || z == 0x85 || z == 0xA0 || z == 0x1680 ||
+         (z >= 0x2000 && z <= 0x200A) || z == 0x2028 || z == 0x2029 || z == 0x202F || z == 0x205F ||
+         z == 0x3000;
+}
+
 std::string_view trimmen(std::string_view text) {
-  constexpr std::string_view LEERRAUM = " \t\n\v\f\r";
-  const auto anfang = text.find_first_not_of(LEERRAUM);
-  if (anfang == std::string_view::npos) return {};
-  const auto ende = text.find_last_not_of(LEERRAUM);
-  return text.substr(anfang, ende - anfang + 1);
+  std::size_t anfang = text.size();
+  std::size_t ende = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto z = zeichen_bei(text, pos);
+    const std::size_t laenge = z ? z->laenge : 1;
+    if (!z || !leerraum(z->wert)) {
+      if (anfang == text.size()) anfang = pos;
+      ende = pos + laenge;
+    }
+    pos += laenge;
+  }
+  if (anfang == text.size()) return text.substr(0, 0);
+  return text.substr(anfang, ende - anfang);
 }
 
 }  // namespace kern::utf8

@@ -23,7 +23,11 @@ std::optional<Zeichen> zeichen_bei(std::string_view text, std::size_t pos);
 
 bool gueltig(std::string_view text);
 
-// Without ASCII white space (blank, tab, line breaks, vertical tab, form feed) at both ends.
+// Whether the scalar value is white space in Unicode's sense (the no-break space of a pasted
+// address included).
+bool leerraum(char32_t zeichen);
+
+// `text` without white space at both ends. Ill-formed bytes count as content and stay.
 std::string_view trimmen(std::string_view text);
 
 inline std::span<const std::uint8_t> bytes(std::string_view text) {

@@ -5,22 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "win/umgebung.hpp"
+
 namespace win {
 namespace {
-
-// None when the variable does not exist; an empty text when it exists without a value.
-std::optional<std::wstring> umgebung(const wchar_t* name) {
-  SetLastError(ERROR_SUCCESS);
-  const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
-  if (n == 0) {
-    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    return std::wstring();
-  }
-  std::wstring wert(n, L'\0');
-  const DWORD m = GetEnvironmentVariableW(name, wert.data(), n);
-  wert.resize(m < n ? m : 0);
-  return wert;
-}
 
 std::filesystem::path temp_ordner() {
   using GetTempPath2WFn = DWORD(WINAPI*)(DWORD, LPWSTR);

@@ -9,5 +9,7 @@ namespace win::text {
 std::wstring breit(std::string_view utf8);
 // Invalid UTF-16 (lone surrogates) becomes U+FFFD.
 std::string schmal(std::wstring_view utf16);
+// False for a lone surrogate anywhere in the text.
+bool gueltig(std::wstring_view utf16);
 
 }  // namespace win::text

@@ -8,17 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/gemeinsam/datei.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kern::protokoll {
 namespace {
-
-std::string lesen(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 class Protokoll : public ::testing::Test {
  protected:
@@ -40,7 +34,7 @@ TEST_F(Protokoll, ZeileMitZeitstempel) {
   const std::regex form(
       "\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}Z Aufnahme x nach Neustart abgeschlossen\n"
       "\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}Z zwei\nZeilen\n");
-  EXPECT_TRUE(std::regex_match(lesen(log()), form)) << lesen(log());
+  EXPECT_TRUE(std::regex_match(test::lesen(log()), form)) << test::lesen(log());
 }
 
 TEST_F(Protokoll, RotiertErstUeberFuenfMiB) {
@@ -48,10 +42,10 @@ TEST_F(Protokoll, RotiertErstUeberFuenfMiB) {
   { std::ofstream(alt(), std::ios::binary) << "ganz alt"; }
   schreibe("erste");
   EXPECT_GT(std::filesystem::file_size(log()), GRENZE_BYTES);  // exactly at the limit: no rotation
-  EXPECT_EQ(lesen(alt()), "ganz alt");
+  EXPECT_EQ(test::lesen(alt()), "ganz alt");
   schreibe("zweite");
   EXPECT_EQ(std::filesystem::file_size(alt()), GRENZE_BYTES + 31);  // the old generation is replaced
-  const std::string neu = lesen(log());
+  const std::string neu = test::lesen(log());
   EXPECT_EQ(neu.size(), 32u);
   EXPECT_EQ(neu.substr(24), " zweite\n");
 }
@@ -64,7 +58,7 @@ TEST_F(Protokoll, ParalleleZeilenBleibenGanz) {
     });
   }
   for (auto& t : faeden) t.join();
-  std::istringstream zeilen(lesen(log()));
+  std::istringstream zeilen(test::lesen(log()));
   const std::regex form("\\S+Z faden \\d zeile \\d+");
   int anzahl = 0;
   for (std::string zeile; std::getline(zeilen, zeile); ++anzahl) ASSERT_TRUE(std::regex_match(zeile, form)) << zeile;

@@ -23,15 +23,24 @@ TEST(Utf8, Gueltigkeit) {
   for (const auto& f : faelle) EXPECT_EQ(gueltig(f.text), f.gueltig) << ::testing::PrintToString(f.text);
 }
 
+TEST(Utf8, Trimmen) {
+  struct Fall {
+    std::string text, erwartet;
+  } faelle[] = {
+      {"", ""},
+      {" \t\r\n ", ""},
+      {"  a b  ", "a b"},
+      {"\xc2\xa0host\xe3\x80\x80", "host"},               // no-break and ideographic space
+      {"\xe2\x80\x8b" "a", "\xe2\x80\x8b" "a"},           // zero width space is no white space
+      {" \xff ", "\xff"},                                  // ill-formed bytes are content
+      {"\xc3\xbc ", "\xc3\xbc"},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(trimmen(f.text), f.erwartet) << ::testing::PrintToString(f.text);
+}
+
 TEST(Utf8, PfadHinUndZurueck) {
   const std::string name = "Aufnahmen f\xc3\xbcr M\xc3\xbcller";
   EXPECT_EQ(aus_pfad(pfad(name)), name);
-}
-
-TEST(Utf8, Trimmen) {
-  EXPECT_EQ(trimmen(" \t\r\n a b \v\f"), "a b");
-  EXPECT_EQ(trimmen(" \n "), "");
-  EXPECT_EQ(trimmen("\xc2\xa0x"), "\xc2\xa0x");  // only ASCII white space
 }
 
 }  // namespace

@@ -8,17 +8,11 @@
 
 #include "kern/ablage/datei.hpp"
 #include "kern/protokoll.hpp"
+#include "tests/gemeinsam/datei.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "win/griff.hpp"
 
 namespace {
-
-std::string lesen(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 TEST(AtomarSchreiben, ErsetztInOrdnerMitUmlauten) {
   test::TempOrdner basis;
@@ -28,7 +22,7 @@ TEST(AtomarSchreiben, ErsetztInOrdnerMitUmlauten) {
   ASSERT_TRUE(kern::ablage::atomar_schreiben(ziel, std::string_view("alt")));
   const auto r = kern::ablage::atomar_schreiben(ziel, std::string_view("neu"));
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(lesen(ziel), "neu");
+  EXPECT_EQ(test::lesen(ziel), "neu");
   EXPECT_FALSE(std::filesystem::exists(ordner / L"aufnahme.json.tmp"));
 }
 
@@ -58,7 +52,7 @@ TEST_F(Protokoll, SchreibtUndRotiertAuchWennDieDateiOffenIst) {
   ASSERT_TRUE(betrachter);
   kern::protokoll::schreibe("Zeile mit Ümlaut");
   EXPECT_EQ(std::filesystem::file_size(ordner.pfad() / L"protokoll.log.1"), kern::protokoll::GRENZE_BYTES + 1);
-  const std::string neu = lesen(log);
+  const std::string neu = test::lesen(log);
   EXPECT_EQ(neu.substr(23), "Z Zeile mit Ümlaut\n");
 }
 

@@ -6,25 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "tests/win/umgebung.hpp"
+
 namespace win {
 namespace {
-
-// Sets (or, with none, removes) a variable for one test and restores it afterwards.
-class Umgebung {
- public:
-  Umgebung(const wchar_t* name, std::optional<std::wstring> wert) : name_(name) {
-    wchar_t puffer[32768];
-    SetLastError(ERROR_SUCCESS);
-    const DWORD n = GetEnvironmentVariableW(name, puffer, 32768);
-    if (n > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND) alt_ = std::wstring(puffer, n);
-    SetEnvironmentVariableW(name, wert ? wert->c_str() : nullptr);
-  }
-  ~Umgebung() { SetEnvironmentVariableW(name_, alt_ ? alt_->c_str() : nullptr); }
-
- private:
-  const wchar_t* name_;
-  std::optional<std::wstring> alt_;
-};
 
 std::filesystem::path temp() {
   wchar_t puffer[MAX_PATH + 2];
@@ -45,8 +30,8 @@ TEST(Datenordner, Umgebungsfaelle) {
       {"no LOCALAPPDATA: temporary folder", std::nullopt, std::nullopt, temp() / L"Tandorel"},
   };
   for (const auto& f : faelle) {
-    Umgebung daten(L"TANDOREL_DATEN", f.daten);
-    Umgebung lokal(L"LOCALAPPDATA", f.lokal);
+    test::Umgebung daten(L"TANDOREL_DATEN", f.daten);
+    test::Umgebung lokal(L"LOCALAPPDATA", f.lokal);
     EXPECT_EQ(datenordner(), f.erwartet) << f.was;
   }
 }

@@ -29,9 +29,14 @@ std::optional<std::string> ganz_lesen(const std::filesystem::path& pfad) {
   // A folder opens as a stream on some systems and then reads as empty.
   std::error_code fehler;
   if (!std::filesystem::is_regular_file(pfad, fehler)) return std::nullopt;
-  std::ifstream datei(pfad, std::ios::binary);
-  if (!datei) return std::nullopt;
-  return std::string{std::istreambuf_iterator<char>(datei), std::istreambuf_iterator<char>()};
+  // The stream buffer throws on a read error whatever the stream's mask.
+  try {
+    std::ifstream datei(pfad, std::ios::binary);
+    if (!datei) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(datei), std::istreambuf_iterator<char>()};
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 std::expected<std::vector<std::filesystem::path>, std::string> eintraege(const std::filesystem::path& ordner) {

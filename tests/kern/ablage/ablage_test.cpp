@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "kern/ablage/datei.hpp"
 #include "kern/texte.hpp"
 #include "tests/gemeinsam/attrappen.hpp"
-#include "tests/gemeinsam/mitschrift.hpp"
+#include "tests/gemeinsam/protokoll_mitschnitt.hpp"
+#include "tests/gemeinsam/datei.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kern::ablage {
@@ -22,7 +22,7 @@ class AblageTest : public ::testing::Test {
   // A record file as an earlier run (or a hand) left it.
   void ablegen(const std::string& ordner, const std::string& inhalt) {
     fs::create_directories(aufnahmen() / ordner);
-    std::ofstream(aufnahmen() / ordner / "aufnahme.json", std::ios::binary) << inhalt;
+    test::schreiben(aufnahmen() / ordner / "aufnahme.json", inhalt);
   }
   void ablegen(const Aufnahme& a) { ablegen(a.id, a.als_datei()); }
 
@@ -40,7 +40,7 @@ class AblageTest : public ::testing::Test {
 
   void datei(const std::string& ordner, const std::string& name) {
     fs::create_directories(aufnahmen() / ordner);
-    std::ofstream(aufnahmen() / ordner / name) << "x";
+    test::schreiben(aufnahmen() / ordner / name, "x");
   }
 
   static Aufnahme aufnahme(std::string id, std::uint64_t beginn_ms = 0) {
@@ -51,7 +51,7 @@ class AblageTest : public ::testing::Test {
     return a;
   }
 
-  test::Mitschrift log;
+  test::Protokollmitschnitt log;
   test::TempOrdner daten;
 };
 
@@ -63,7 +63,7 @@ TEST_F(AblageTest, OeffnetOhneOrdnerLeerUndLegtIhnAn) {
 }
 
 TEST_F(AblageTest, OeffnenScheitertWennAufnahmenEineDateiIst) {
-  std::ofstream(aufnahmen()) << "eine Datei";
+  test::schreiben(aufnahmen(), "eine Datei");
   const auto ablage = Ablage::oeffnen(daten.pfad(), std::make_shared<test::ProbeTresor>());
   ASSERT_FALSE(ablage);
   EXPECT_FALSE(ablage.error().empty());
@@ -77,7 +77,7 @@ TEST_F(AblageTest, UeberspringtUnbrauchbareEintraege) {
   ablegen("liste", "[{\"id\": \"liste\"}]");
   ablegen("flucht", "{\"id\": \"../../flucht\"}");
   ablegen("leer", "{\"id\": \"\"}");
-  std::ofstream(aufnahmen() / "datei-statt-ordner") << "{}";
+  test::schreiben(aufnahmen() / "datei-statt-ordner", "{}");
   // The folder's name is not what counts: the record is filed under its id.
   ablegen("anderer-name", aufnahme("gut-2").als_datei());
 
@@ -123,7 +123,7 @@ TEST_F(AblageTest, SichernProtokolliertDenFehlerUndDieKarteBehaeltDenStand) {
   const auto ablage = oeffnen();
   ASSERT_TRUE(ablage->hinzufuegen(aufnahme("x-1")));
   fs::remove_all(aufnahmen() / "x-1");
-  std::ofstream(aufnahmen() / "x-1") << "im Weg";
+  test::schreiben(aufnahmen() / "x-1", "im Weg");
   ablage->aendern("x-1", [](Aufnahme& a) { a.titel = "neu"; });
   EXPECT_EQ(ablage->hole("x-1")->titel, "neu");
   const auto zeilen = log.mit("Ablage: aufnahme.json für x-1 nicht geschrieben: ");
@@ -247,7 +247,7 @@ TEST_F(AblageTest, BeiseiteLegenUndAuflisten) {
   datei("r-1", "mic-00004.enc.konflikt");  // an older one of that name is replaced
   datei("r-1", ".konflikt");
   const auto ablage = oeffnen();
-  std::ofstream(aufnahmen() / "r-1" / "mic-00004.enc", std::ios::trunc) << "neu";
+  test::schreiben(aufnahmen() / "r-1" / "mic-00004.enc", "neu");
   ablage->beiseite("r-1", {4, "mic"});
   ablage->beiseite("r-1", {5, "mic"});  // gone already: nothing happens
   EXPECT_TRUE(ablage->ausstehend("r-1").empty());
@@ -289,7 +289,7 @@ TEST_F(AblageTest, AufraeumenBehaeltDieDreissigNeuestenUndAllesNochNichtErledigt
   datei("mit-konflikt", "system-00003.enc.konflikt");
   alt("alt-weg", true);
   fs::create_directories(daten.pfad() / "offen" / "unterordner");
-  std::ofstream(daten.pfad() / "offen" / "kodierer-1.mp4") << "x";
+  test::schreiben(daten.pfad() / "offen" / "kodierer-1.mp4", "x");
 
   const auto ablage = oeffnen();
   ablage->aufraeumen();

@@ -6,24 +6,18 @@
 #include <sstream>
 
 #include "kern/utf8.hpp"
+#include "tests/gemeinsam/datei.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kern::ablage {
 namespace {
-
-std::string lesen(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 TEST(AtomarSchreiben, ErsetztUndLaesstKeinTmp) {
   test::TempOrdner ordner;
   const auto ziel = ordner.pfad() / "aufnahme.json";
   ASSERT_TRUE(atomar_schreiben(ziel, std::string_view("alt")));
   ASSERT_TRUE(atomar_schreiben(ziel, std::string_view("neu und länger")));
-  EXPECT_EQ(lesen(ziel), "neu und länger");
+  EXPECT_EQ(test::lesen(ziel), "neu und länger");
   EXPECT_FALSE(std::filesystem::exists(ordner.pfad() / "aufnahme.json.tmp"));
 }
 
@@ -45,7 +39,7 @@ TEST(AtomarSchreiben, FehlerOhneOrdnerUndAltesBleibt) {
   std::filesystem::create_directory(ziel / "inhalt");
   EXPECT_FALSE(atomar_schreiben(ziel, std::string_view("x")));
   EXPECT_TRUE(std::filesystem::is_directory(ziel));
-  EXPECT_EQ(lesen(tmp_pfad(ziel)), "x");
+  EXPECT_EQ(test::lesen(tmp_pfad(ziel)), "x");
   EXPECT_TRUE(atomar_schreiben(ordner.pfad() / "anders.json", std::string_view("y")));
 }
 

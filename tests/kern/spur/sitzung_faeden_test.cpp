@@ -8,7 +8,7 @@
 
 #include "kern/spur/sitzung.hpp"
 #include "tests/gemeinsam/attrappen.hpp"
-#include "tests/gemeinsam/mitschrift.hpp"
+#include "tests/gemeinsam/protokoll_mitschnitt.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kern::spur {
@@ -18,7 +18,7 @@ constexpr double B = 64.0;
 constexpr int PAKETE = 40 * 128;  // 40 s in packets of 375 frames (1/128 s)
 
 TEST(SitzungFaeden, ZweiSpurenUndDieOberflaecheZugleich) {
-  test::Mitschrift log;
+  test::Protokollmitschnitt log;
   test::TempOrdner daten;
   auto ablage = *ablage::Ablage::oeffnen(daten.pfad(), std::make_shared<test::ProbeTresor>());
   ablage::Aufnahme a;

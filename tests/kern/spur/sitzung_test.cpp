@@ -6,7 +6,7 @@
 
 #include "kern/texte.hpp"
 #include "tests/gemeinsam/attrappen.hpp"
-#include "tests/gemeinsam/mitschrift.hpp"
+#include "tests/gemeinsam/protokoll_mitschnitt.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kern::spur {
@@ -57,7 +57,7 @@ class SitzungTest : public ::testing::Test {
   }
   fs::path datei(const std::string& name) const { return daten.pfad() / "aufnahmen" / "r-1" / name; }
 
-  test::Mitschrift log;
+  test::Protokollmitschnitt log;
   test::TempOrdner daten;
   std::shared_ptr<ablage::Ablage> ablage = *ablage::Ablage::oeffnen(daten.pfad(), std::make_shared<test::ProbeTresor>());
   std::shared_ptr<test::ProbeFabrik> fabrik = std::make_shared<test::ProbeFabrik>(true);

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <numeric>
 
 #include "kern/ablage/datei.hpp"
 #include "kern/sha256.hpp"
 #include "kern/utf8.hpp"
 #include "tests/gemeinsam/attrappen.hpp"
-#include "tests/gemeinsam/mitschrift.hpp"
+#include "tests/gemeinsam/protokoll_mitschnitt.hpp"
+#include "tests/gemeinsam/datei.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 
 namespace kern::spur {
@@ -53,7 +53,7 @@ class Schreiber : public ::testing::Test {
     return std::string(klar->begin(), klar->end());
   }
 
-  test::Mitschrift log;
+  test::Protokollmitschnitt log;
   test::TempOrdner daten;
   std::shared_ptr<ablage::Ablage> ablage = oeffnen();
   std::shared_ptr<test::ProbeFabrik> fabrik = std::make_shared<test::ProbeFabrik>(true);
@@ -216,7 +216,7 @@ TEST_F(Schreiber, AusfaelleKostenGenauIhrStueck) {
       return nr == 0 ? f.plan : test::Fehlerplan{};
     });
     int rueckrufe = 0;
-    test::Mitschrift mitschrift;
+    test::Protokollmitschnitt mitschrift;
     auto s = Spurschreiber::neu(Spur::Mic, ablage_hier, fabrik_hier, "r-1", [&] { ++rueckrufe; });
     for (int i = 0; i < 3; ++i) s.schreibe(rampe(100));  // one report per chunk, not per run
     s.stueck_schliessen();
@@ -240,9 +240,9 @@ TEST_F(Schreiber, AusfaelleKostenGenauIhrStueck) {
 }
 
 TEST_F(Schreiber, OrdnerOderKennungUnbrauchbar) {
-  std::ofstream(daten.pfad() / "aufnahmen" / "als-datei") << "im Weg";
+  test::schreiben(daten.pfad() / "aufnahmen" / "als-datei", "im Weg");
   for (const char* id : {"als-datei", "../r-1"}) {
-    test::Mitschrift mitschrift;
+    test::Protokollmitschnitt mitschrift;
     auto s = schreiber(Spur::System, id);
     s.schreibe(rampe(4));
     s.stueck_schliessen();

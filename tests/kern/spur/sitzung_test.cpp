@@ -294,6 +294,8 @@ TEST_F(SitzungTest, AusfallBisZumEndeWirdLueckeBisZumEnde) {
   EXPECT_EQ(ende.luecken, (std::vector<Luecke>{{"system", 1'000, 6'000, "Grund B"}}));
   EXPECT_EQ(frames(Spur::System), 7u * 48'000);
   EXPECT_EQ(frames(Spur::Mic), 7u * 48'000);
+  EXPECT_FALSE(s->strom_zurueck(Spur::System, B + 9));  // noted by the end already
+  EXPECT_EQ(ablage->hole("r-1")->luecken, ende.luecken);
 }
 
 TEST_F(SitzungTest, SpurenEndenGleichLangAuchWennEineVorausLief) {

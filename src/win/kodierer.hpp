@@ -18,13 +18,11 @@
 #include <variant>
 #include <vector>
 
+#include "kern/ablage/ablage.hpp"
 #include "kern/spur/kodierer.hpp"
 #include "win/com.hpp"
 
 namespace win::kodierer {
-
-// The scratch folder inside the data folder. Start-up empties it, so files left by a crash go.
-inline constexpr const wchar_t* ERSATZORDNER = L"offen";
 
 // Where an encoder writes. The memory stream is made by `AacKodierer::neu`.
 struct Speicher {
@@ -90,7 +88,7 @@ class AacKodierer final : public kern::spur::Kodierer {
 // The program's one encoder factory, shared by every track writer.
 class MfFabrik final : public kern::spur::KodiererFabrik {
  public:
-  // `ersatzordner`: where scratch files go, the data folder's ERSATZORDNER.
+  // `ersatzordner`: where scratch files go, the data folder's kern::ablage::OFFEN_ORDNER.
   explicit MfFabrik(std::filesystem::path ersatzordner) : ersatzordner_(std::move(ersatzordner)) {}
 
   std::expected<std::unique_ptr<kern::spur::Kodierer>, std::string> neu(std::uint16_t kanaele,

@@ -217,7 +217,7 @@ class Fabrik : public ::testing::Test {
   test::Protokollmitschnitt protokoll;
   test::TempOrdner daten;
   // Missing parents too: the data folder itself need not exist yet.
-  const std::filesystem::path offen = daten.pfad() / L"Daten Jürgen" / ERSATZORDNER;
+  const std::filesystem::path offen = daten.pfad() / L"Daten Jürgen" / kern::ablage::OFFEN_ORDNER;
   MfFabrik fabrik{offen};
 };
 

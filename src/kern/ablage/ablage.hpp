@@ -23,6 +23,8 @@ namespace kern::ablage {
 
 // The 30 newest recordings survive the start-up clean-up whatever their state.
 inline constexpr std::size_t BEHALTEN_NEUESTE = 30;
+// The encoder's scratch folder inside the data folder; emptied at start-up, so files left by a crash go.
+inline constexpr const char* OFFEN_ORDNER = "offen";
 // A recording's duration after a crash: its stored chunks of 30 s each.
 inline constexpr std::uint64_t STUECK_MS = 30'000;
 

@@ -118,7 +118,7 @@ void Ablage::aufraeumen() {
   }
 
   // Scratch files of an encoder that did not finish. Folders in there are not ours to remove.
-  if (const auto offen = eintraege(ordner_ / "offen")) {
+  if (const auto offen = eintraege(ordner_ / OFFEN_ORDNER)) {
     for (const auto& pfad : *offen) {
       std::error_code egal;
       if (std::filesystem::symlink_status(pfad, egal).type() == std::filesystem::file_type::directory) continue;

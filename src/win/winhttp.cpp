@@ -15,6 +15,7 @@
 namespace win::winhttp {
 namespace {
 
+constexpr const wchar_t* BENUTZERAGENT = L"Tandorel/0.1.0 (Windows)";
 constexpr DWORD LESESCHRITT = 65536;
 
 // WinHTTP's own codes (12xxx) have their texts in its module, not in the system's table.

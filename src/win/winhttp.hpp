@@ -15,8 +15,6 @@ namespace win::winhttp {
 // bound: the service's replies are small JSON.
 inline constexpr std::size_t GRENZE_ANTWORT_BYTES = 16u * 1024 * 1024;
 
-inline constexpr const wchar_t* BENUTZERAGENT = L"Tandorel/0.1.0 (Windows)";
-
 // Owns one WinHTTP handle (an HINTERNET) and closes it once.
 class Griff {
  public:

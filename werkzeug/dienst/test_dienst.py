@@ -71,9 +71,14 @@ def test_start_meldet_adresse_und_endet_sauber_mit_erhaltenem_zustand(tmp_path):
         zweiter.prozess.stdout.close()
 
 
-def test_belegter_port_wird_gemeldet(tmp_path, laufender_dienst):
+def test_belegter_port_und_kaputter_zustand_werden_gemeldet(tmp_path, laufender_dienst):
     with pytest.raises(RuntimeError, match="Dienst startet nicht"):
         Dienst(tmp_path / "d", port=laufender_dienst.port).starten()
+    for inhalt in ("{", "[]", '{"aufnahmen": []}'):
+        (tmp_path / "k").mkdir(exist_ok=True)
+        (tmp_path / "k" / "zustand.json").write_text(inhalt)
+        with pytest.raises(RuntimeError, match="zustand.json unlesbar"):
+            Dienst(tmp_path / "k").starten()
 
 
 # Tokens

@@ -116,6 +116,9 @@ class Zustand:
         if not datei.exists():
             return
         gelesen = json.loads(datei.read_text(encoding="utf-8"))
+        teile = ("nutzer", "tokens", "aufnahmen", "termine", "einstellungen")
+        if not isinstance(gelesen, dict) or not all(isinstance(gelesen.get(t, {}), dict) for t in teile):
+            raise ValueError("kein Objekt mit " + ", ".join(teile))
         self.nutzer = gelesen.get("nutzer", self.nutzer)
         self.tokens = gelesen.get("tokens", {})
         self.aufnahmen = gelesen.get("aufnahmen", {})

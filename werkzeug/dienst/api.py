@@ -31,7 +31,7 @@ def nutzer_des_tokens(z, anfrage):
         raise Abbruch(json_antwort(401, {"error": "invalid_token", "fehler": "Token fehlt"},
                                    [("WWW-Authenticate", "Bearer")]))
     art, _, token = wert.partition(" ")
-    nutzer = z.tokens.get(token) if art == "Bearer" else None
+    nutzer = z.nutzer_des_tokens(token) if art == "Bearer" else None
     if nutzer is None or nutzer not in z.nutzer:
         raise Abbruch(json_antwort(401, {"error": "invalid_token", "fehler": "Token unbekannt"},
                                    [("WWW-Authenticate", 'Bearer error="invalid_token"')]))

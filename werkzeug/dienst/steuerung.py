@@ -4,7 +4,7 @@ received nor touched by scripted faults. Bodies and replies are JSON."""
 import hashlib
 
 from anfrage import Antwort, fehler, ganzzahl, json_antwort, json_lesen, objekt, text
-from zustand import ENDSTATUS, STANDARD_EINSTELLUNGEN
+from zustand import ENDSTATUS, STANDARD_EINSTELLUNGEN, token_schluessel
 
 STOERUNGSARTEN = ("status", "zeit", "trennen")
 BYTES_MAX = 64 * 1024 * 1024
@@ -91,7 +91,8 @@ def token(z, anfrage):
 
 def token_entziehen(z, anfrage):
     wert = objekt(koerper(anfrage), (), ("token", "nutzer"))
-    weg = [t for t, n in z.tokens.items() if t == wert.get("token") or n == wert.get("nutzer")]
+    schluessel = token_schluessel(wert["token"]) if isinstance(wert.get("token"), str) else None
+    weg = [t for t, n in z.tokens.items() if t == schluessel or n == wert.get("nutzer")]
     for t in weg:
         del z.tokens[t]
     z.sichern()

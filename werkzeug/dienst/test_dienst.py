@@ -60,6 +60,7 @@ def test_start_meldet_adresse_und_endet_sauber_mit_erhaltenem_zustand(tmp_path):
         assert stueck(d, token, sid, "mic", 0, b"abc").status == 200
     assert d.prozess.returncode == 0
     assert (daten / "aufnahmen" / sid / "mic-00000.m4a").read_bytes() == b"abc"
+    assert token not in (daten / "zustand.json").read_text()
 
     zweiter = Dienst(daten)
     zweiter.starten()

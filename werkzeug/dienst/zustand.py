@@ -69,6 +69,10 @@ def neuer_user_code():
     return zeichen[:4] + "-" + zeichen[4:]
 
 
+def token_schluessel(token):
+    return hashlib.sha256(token.encode("utf-8")).hexdigest()
+
+
 def code_vergleichbar(code):
     return "".join(c for c in code.upper() if c.isalnum())
 
@@ -94,7 +98,8 @@ class Zustand:
 
     def leeren(self):
         self.nutzer = {STANDARD_NUTZER["id"]: json.loads(json.dumps(STANDARD_NUTZER))}
-        self.tokens = {}  # bearer token -> user id
+        # SHA-256 of each bearer token -> user id: the file holds no usable token.
+        self.tokens = {}
         self.geraete = {}  # device code -> entry
         self.einmal = {}  # one-time token -> {"nutzer", "ablauf"}
         self.sitzungen = {}  # web session cookie -> user id
@@ -201,9 +206,12 @@ class Zustand:
 
     def token_fuer(self, nutzer_id):
         token = neues_geheimnis()
-        self.tokens[token] = nutzer_id
+        self.tokens[token_schluessel(token)] = nutzer_id
         self.sichern()
         return token
+
+    def nutzer_des_tokens(self, token):
+        return self.tokens.get(token_schluessel(token))
 
     # Scripted faults
 

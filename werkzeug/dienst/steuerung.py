@@ -209,9 +209,6 @@ def routen():
         ("GET", (s, "fehler"), stoerungen),
         ("DELETE", (s, "fehler"), stoerungen_loeschen),
         ("GET", (s, "bytes"), bytes_antwort),
-        ("GET", (s, "echo"), echo),
-        ("PUT", (s, "echo"), echo),
-        ("POST", (s, "echo"), echo),
-        ("DELETE", (s, "echo"), echo),
+        *[(methode, (s, "echo"), echo) for methode in ("GET", "PUT", "POST", "DELETE")],
     ]
 

@@ -17,7 +17,7 @@ GRANT_TYPE = "urn:ietf:params:oauth:grant-type:device_code"
 SPURNAME = re.compile(r"[A-Za-z0-9_-]{1,32}")
 STUECKNUMMER = re.compile(r"0|[1-9][0-9]{0,9}")
 SHA256_HEX = re.compile(r"[0-9a-f]{64}")
-ZEITSTEMPEL = re.compile(r"\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z")
+ZEITSTEMPEL = re.compile(r"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z")
 STUECK_MAX_BYTES = 64 * 1024 * 1024
 MAX_NOTIZEN, MAX_NOTIZ_ID, MAX_NOTIZ_TEXT = 500, 64, 2000
 MAX_LUECKEN, MAX_GRUND = 1000, 200
@@ -61,11 +61,14 @@ def geraetecode(z, anfrage, basis):
     if wert["scope"] != "openid":
         raise oauth_fehler("invalid_scope", "scope muss openid sein")
     e = z.einstellungen
+    jetzt = time.monotonic()
+    # Codes an hour past their end are of no use to anybody.
+    for alt in [c for c, g in z.geraete.items() if g["ablauf"] < jetzt - 3600]:
+        del z.geraete[alt]
     device_code = neues_geheimnis()
     user_code = neuer_user_code()
     while z.geraet_nach_user_code(user_code):
         user_code = neuer_user_code()
-    jetzt = time.monotonic()
     eintrag = {"device_code": device_code, "user_code": user_code, "zustand": "offen", "nutzer": None,
                "intervall": e["intervall_s"], "ablauf": jetzt + e["gueltig_s"], "letzte": jetzt, "abfragen": 0}
     z.geraete[device_code] = eintrag
@@ -151,7 +154,7 @@ def anlegen(z, anfrage):
     nutzer = nutzer_des_tokens(z, anfrage)
     wert = objekt(anfrage.json(), ("title", "source", "startedAt", "participants", "consentConfirmed", "tracks"),
                   ("calendarEventId",))
-    text(wert["title"], "title", 1000)
+    text(wert["title"], "title")
     if wert["source"] != "windows":
         raise fehler(400, "source muss windows sein")
     beginn = text(wert["startedAt"], "startedAt")
@@ -171,7 +174,7 @@ def anlegen(z, anfrage):
             or len(set(spuren)) != len(spuren)):
         raise fehler(400, "tracks muss 1 bis 8 verschiedene Spurnamen aus Buchstaben, Ziffern, - und _ haben")
     if "calendarEventId" in wert:
-        text(wert["calendarEventId"], "calendarEventId", 1000, nicht_leer=True)
+        text(wert["calendarEventId"], "calendarEventId")
 
     sid = z.neue_server_id()
     z.aufnahmen[sid] = {
@@ -206,6 +209,8 @@ def stueck(z, anfrage, sid, spur, nr_text):
         raise fehler(400, "X-Sha256 muss 64 kleine Hexadezimalziffern haben")
     if not anfrage.koerper:
         raise fehler(422, "leeres Stück")
+    if len(anfrage.koerper) > STUECK_MAX_BYTES:
+        raise fehler(413, f"Stück über {STUECK_MAX_BYTES} Byte")
     tatsaechlich = hashlib.sha256(anfrage.koerper).hexdigest()
     if tatsaechlich != pruefsumme:
         raise fehler(400, "X-Sha256 passt nicht zum Körper", erwartet=pruefsumme, erhalten=tatsaechlich)
@@ -355,8 +360,11 @@ def aufnahme(z, anfrage, sid):
 def einmal_token(z, anfrage):
     anfrage.ohne_koerper()
     nutzer = nutzer_des_tokens(z, anfrage)
+    jetzt = time.monotonic()
+    for alt in [t for t, e in z.einmal.items() if e["ablauf"] < jetzt]:
+        del z.einmal[alt]
     token = neues_geheimnis()
-    z.einmal[token] = {"nutzer": nutzer, "ablauf": time.monotonic() + EINMAL_GUELTIG_S}
+    z.einmal[token] = {"nutzer": nutzer, "ablauf": jetzt + EINMAL_GUELTIG_S}
     return json_antwort(200, {"token": token})
 
 

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Sets up this machine and runs every test: the core natively (plain, with address and
-# undefined-behaviour sanitizers, with the thread sanitizer) and the Windows layer under Wine.
+# Sets up this machine and runs every test: the development service's own tests, the core natively
+# (plain, with address and undefined-behaviour sanitizers, with the thread sanitizer) and the
+# Windows layer under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./werkzeug/einrichten.sh
+
+echo "=== development service ==="
+# Debian's interpreter: its pytest is the one einrichten.sh installs.
+/usr/bin/python3 -m pytest -q -p no:cacheprovider werkzeug/dienst
 
 jobs=$(nproc)
 for preset in linux linux-asan linux-tsan windows; do

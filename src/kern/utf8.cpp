@@ -68,4 +68,60 @@ std::string_view trimmen(std::string_view text) {
   return text.substr(anfang, ende - anfang);
 }
 
+namespace {
+
+// Bytes that begin the ill-formed sequence at `pos`: a lead byte and as many continuation bytes as
+// could still have started a valid character.
+std::size_t kaputte_laenge(std::string_view text, std::size_t pos) {
+  const auto b0 = static_cast<unsigned char>(text[pos]);
+  std::size_t laenge;
+  unsigned char min2 = 0x80, max2 = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    laenge = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    laenge = 3;
+    if (b0 == 0xE0) min2 = 0xA0;
+    if (b0 == 0xED) max2 = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    laenge = 4;
+    if (b0 == 0xF0) min2 = 0x90;
+    if (b0 == 0xF4) max2 = 0x8F;
+  } else {
+    return 1;
+  }
+  std::size_t i = 1;
+  for (; i < laenge && pos + i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[pos + i]);
+    const unsigned char lo = i == 1 ? min2 : 0x80, hi = i == 1 ? max2 : 0xBF;
+    if (b < lo || b > hi) break;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::string ersetzt(std::string_view bytes) {
+  std::string ergebnis;
+  ergebnis.reserve(bytes.size());
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    if (const auto z = zeichen_bei(bytes, pos)) {
+      ergebnis.append(bytes.substr(pos, z->laenge));
+      pos += z->laenge;
+    } else {
+      ergebnis += "\xEF\xBF\xBD";
+      pos += kaputte_laenge(bytes, pos);
+    }
+  }
+  return ergebnis;
+}
+
+std::string_view anfang(std::string_view text, std::size_t zeichen) {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < zeichen && pos < text.size(); ++n) {
+    const auto z = zeichen_bei(text, pos);
+    pos += z ? z->laenge : 1;
+  }
+  return text.substr(0, pos);
+}
+
 }  // namespace kern::utf8

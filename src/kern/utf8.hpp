@@ -30,6 +30,14 @@ bool leerraum(char32_t zeichen);
 // `text` without white space at both ends. Ill-formed bytes count as content and stay.
 std::string_view trimmen(std::string_view text);
 
+// Outside bytes as valid UTF-8: every ill-formed sequence (its longest valid beginning, at least
+// one byte) becomes one U+FFFD, so a character cut at the end also ends in U+FFFD.
+std::string ersetzt(std::string_view bytes);
+
+// The first `zeichen` scalar values of `text` (all of it when shorter). An ill-formed byte counts
+// as one character.
+std::string_view anfang(std::string_view text, std::size_t zeichen);
+
 inline std::span<const std::uint8_t> bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }

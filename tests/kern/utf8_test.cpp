@@ -43,5 +43,31 @@ TEST(Utf8, PfadHinUndZurueck) {
   EXPECT_EQ(aus_pfad(pfad(name)), name);
 }
 
+TEST(Utf8, ErsetztJedeKaputteFolgeEinmal) {
+  const std::string ff = "\xef\xbf\xbd";
+  struct Fall {
+    std::string bytes, erwartet;
+  } faelle[] = {
+      {"", ""},
+      {"Gr\xc3\xbc\xc3\x9f" "e", "Gr\xc3\xbc\xc3\x9f" "e"},
+      {"a\xe2\x80", "a" + ff},            // three-byte character cut after two bytes
+      {"a\xf0\x9f\x8e", "a" + ff},        // four-byte character cut after three
+      {"\xe2\x80x", ff + "x"},
+      {"\x80\x80", ff + ff},               // each lone continuation byte
+      {"\xc0\xaf", ff + ff},               // overlong: neither byte can begin a character
+      {"\xed\xa0\x80", ff + ff + ff},      // surrogate
+      {"\xf4\x90\x80\x80", ff + ff + ff + ff},
+      {"\xff\xc3\xbc", ff + "\xc3\xbc"},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(ersetzt(f.bytes), f.erwartet) << ::testing::PrintToString(f.bytes);
+}
+
+TEST(Utf8, AnfangZaehltZeichen) {
+  EXPECT_EQ(anfang("\xc3\xbc\xc3\xb6\xf0\x9f\x8e\x99x", 3), "\xc3\xbc\xc3\xb6\xf0\x9f\x8e\x99");
+  EXPECT_EQ(anfang("abc", 5), "abc");
+  EXPECT_EQ(anfang("abc", 0), "");
+  EXPECT_EQ(anfang("\xff\xff" "ab", 3), "\xff\xff" "a");
+}
+
 }  // namespace
 }  // namespace kern::utf8

@@ -21,4 +21,9 @@ inline std::uint64_t plus_gekappt(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
+// a * b, held at the largest value instead of wrapping.
+inline std::uint64_t mal_gekappt(std::uint64_t a, std::uint64_t b) {
+  return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a ? std::numeric_limits<std::uint64_t>::max() : a * b;
+}
+
 }  // namespace kern::zahl

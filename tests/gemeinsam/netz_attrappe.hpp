@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -32,6 +33,12 @@ class NetzAttrappe : public kern::netz::Netz {
     skript_.push_back(std::unexpected(std::move(text)));
   }
 
+  // Called with every request before it is answered, outside the lock, so it may script the reply.
+  void beobachte(std::function<void(const Anfrage&)> beobachter) {
+    std::lock_guard lock(sperre_);
+    beobachter_ = std::move(beobachter);
+  }
+
   std::vector<Anfrage> anfragen() const {
     std::lock_guard lock(sperre_);
     return anfragen_;
@@ -39,8 +46,15 @@ class NetzAttrappe : public kern::netz::Netz {
 
   kern::netz::Ergebnis senden(std::string_view methode, std::string_view adresse, const kern::netz::Kopfzeilen& kopf,
                               std::span<const std::uint8_t> koerper) override {
+    Anfrage anfrage{std::string(methode), std::string(adresse), kopf, std::string(koerper.begin(), koerper.end())};
+    std::function<void(const Anfrage&)> beobachter;
+    {
+      std::lock_guard lock(sperre_);
+      beobachter = beobachter_;
+    }
+    if (beobachter) beobachter(anfrage);
     std::lock_guard lock(sperre_);
-    anfragen_.push_back({std::string(methode), std::string(adresse), kopf, std::string(koerper.begin(), koerper.end())});
+    anfragen_.push_back(std::move(anfrage));
     if (skript_.empty()) return kern::netz::Antwort{200, {}};
     auto naechste = std::move(skript_.front());
     skript_.pop_front();
@@ -51,6 +65,7 @@ class NetzAttrappe : public kern::netz::Netz {
   mutable std::mutex sperre_;
   std::deque<kern::netz::Ergebnis> skript_;  // guarded by sperre_
   std::vector<Anfrage> anfragen_;            // guarded by sperre_
+  std::function<void(const Anfrage&)> beobachter_;  // guarded by sperre_
 };
 
 }  // namespace test

@@ -131,13 +131,17 @@ std::string kodiere(std::string_view text) {
   return ergebnis;
 }
 
-std::string meldung(std::span<const std::uint8_t> koerper) {
-  const std::string_view text = als_text(koerper);
-  const json::Wert wert = json::lies(text);
+std::optional<std::string> meldung_feld(std::span<const std::uint8_t> koerper) {
+  const json::Wert wert = json::lies(als_text(koerper));
   for (const char* schluessel : {"fehler", "error_description", "message", "error", "code"}) {
-    if (auto s = json::text(wert, schluessel)) return std::move(*s);
+    if (auto s = json::text(wert, schluessel)) return s;
   }
-  return utf8::ersetzt(text.substr(0, MELDUNG_BYTES));
+  return std::nullopt;
+}
+
+std::string meldung(std::span<const std::uint8_t> koerper) {
+  if (auto feld = meldung_feld(koerper)) return std::move(*feld);
+  return utf8::ersetzt(als_text(koerper).substr(0, MELDUNG_BYTES));
 }
 
 }  // namespace kern::schnittstelle

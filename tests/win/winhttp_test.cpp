@@ -17,27 +17,15 @@
 #include "kern/json.hpp"
 #include "kern/schnittstelle/schnittstelle.hpp"
 #include "kern/utf8.hpp"
+#include "tests/win/dienst.hpp"
 #include "win/text.hpp"
 
 namespace win::winhttp {
 namespace {
 
-std::shared_ptr<WinHttp> transport() {
-  static const std::shared_ptr<WinHttp> netz = [] {
-    auto n = WinHttp::neu();
-    return n ? *n : nullptr;
-  }();
-  return netz;
-}
-
-std::optional<std::string> dienst_adresse() {
-  wchar_t puffer[512];
-  const DWORD n = GetEnvironmentVariableW(L"TANDOREL_TESTDIENST", puffer, 512);
-  if (n == 0 || n >= 512) return std::nullopt;
-  return text::schmal({puffer, n});
-}
-
-std::string als_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+using test::als_text;
+using test::Dienst;
+using test::transport;
 
 std::string hex(std::span<const std::uint8_t> bytes) {
   static constexpr char ZIFFERN[] = "0123456789abcdef";
@@ -56,31 +44,6 @@ bool muster(const std::vector<std::uint8_t>& bytes) {
   }
   return true;
 }
-
-class Dienst : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto adresse = dienst_adresse();
-    if (!adresse) GTEST_SKIP() << "TANDOREL_TESTDIENST is not set: ctest starts the development service";
-    ASSERT_TRUE(transport());
-    basis = *adresse;
-    steuern("POST", "zuruecksetzen");
-  }
-
-  kern::netz::Ergebnis senden(std::string_view methode, std::string_view pfad, const kern::netz::Kopfzeilen& kopf = {},
-                              std::string_view koerper = {}) {
-    return transport()->senden(methode, basis + std::string(pfad), kopf, kern::utf8::bytes(koerper));
-  }
-
-  kern::json::Wert steuern(std::string_view methode, std::string_view pfad, const kern::json::Wert& wert = nullptr) {
-    const std::string koerper = wert.is_null() ? "" : kern::json::kompakt(wert);
-    const auto antwort = senden(methode, "/_steuerung/" + std::string(pfad), {{"Content-Type", "application/json"}}, koerper);
-    EXPECT_TRUE(antwort && antwort->status == 200) << pfad << ": " << (antwort ? als_text(antwort->koerper) : antwort.error());
-    return antwort ? kern::json::lies(als_text(antwort->koerper)) : nullptr;
-  }
-
-  std::string basis;
-};
 
 // Header names as they arrived, compared without case.
 std::optional<std::string> kopfwert(const kern::json::Wert& echo, std::string_view name) {

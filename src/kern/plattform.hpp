@@ -25,4 +25,7 @@ bool anhaengen(const std::filesystem::path& pfad, std::span<const std::uint8_t> 
 
 std::uint32_t prozess_id();
 
+// Names the calling thread for debuggers and crash reports; a failure is of no consequence.
+void faden_benennen(const char* name);
+
 }  // namespace kern::plattform

@@ -227,6 +227,8 @@ constexpr Zeile<V::Id> V_ZEILEN[] = {
     {V::StueckPasstNicht, "Stück {} passt nicht zum Server (409)",
      "Part {} does not match the server (409)"},
     {V::StueckUnlesbar, "Stück {} lokal unlesbar", "Part {} unreadable on this PC"},
+    {V::StueckImmerVerfaelscht, "Stück {} kam dreimal verfälscht beim Server an",
+     "Part {} reached the server damaged three times"},
 };
 
 // Texts are kept short enough for a one-byte length.

@@ -189,8 +189,9 @@ struct V {
     ServerVermisst = 25,
     StueckPasstNicht = 26,
     StueckUnlesbar = 27,
+    StueckImmerVerfaelscht = 28,
   };
-  static constexpr std::size_t ANZAHL = 28;
+  static constexpr std::size_t ANZAHL = 29;
 
   static Paar paar(Id id);
 };

@@ -1,10 +1,12 @@
 // The core's platform functions on POSIX systems (the native build and its tests).
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "kern/plattform.hpp"
 
@@ -62,5 +64,8 @@ bool anhaengen(const std::filesystem::path& pfad, std::span<const std::uint8_t> 
 }
 
 std::uint32_t prozess_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+// Linux keeps at most 15 bytes of a thread name.
+void faden_benennen(const char* name) { (void)::pthread_setname_np(::pthread_self(), std::string(name).substr(0, 15).c_str()); }
 
 }  // namespace kern::plattform

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "kern/plattform.hpp"
 #include "win/griff.hpp"
 #include "win/systemfehler.hpp"
@@ -44,5 +46,18 @@ bool anhaengen(const std::filesystem::path& pfad, std::span<const std::uint8_t> 
 }
 
 std::uint32_t prozess_id() { return GetCurrentProcessId(); }
+
+void faden_benennen(const char* name) {
+  // SetThreadDescription came with Windows 10 1607; looked up so older systems still start.
+  using Benenner = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (!kernel) return;
+  const auto benennen =
+      reinterpret_cast<Benenner>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
+  if (!benennen) return;
+  std::wstring breit;
+  for (const char* c = name; *c; ++c) breit += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+  (void)benennen(GetCurrentThread(), breit.c_str());
+}
 
 }  // namespace kern::plattform

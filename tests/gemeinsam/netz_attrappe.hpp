@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,25 @@ class NetzAttrappe : public kern::netz::Netz {
     skript_.push_back(std::unexpected(std::move(text)));
   }
 
+  // Replies for one method and path (what follows the service address and its "/"), used before
+  // the general script; `immer` answers once a route's own replies are used up.
+  void antworte_auf(std::string methode, std::string pfad, std::uint16_t status, std::string_view koerper = {}) {
+    std::lock_guard lock(sperre_);
+    routen_[{std::move(methode), std::move(pfad)}].push_back(kern::netz::Antwort{status, {koerper.begin(), koerper.end()}});
+  }
+  void scheitere_auf(std::string methode, std::string pfad, std::string text) {
+    std::lock_guard lock(sperre_);
+    routen_[{std::move(methode), std::move(pfad)}].push_back(std::unexpected(std::move(text)));
+  }
+  void immer(std::string methode, std::string pfad, std::uint16_t status, std::string_view koerper = {}) {
+    std::lock_guard lock(sperre_);
+    immer_[{std::move(methode), std::move(pfad)}] = kern::netz::Antwort{status, {koerper.begin(), koerper.end()}};
+  }
+  void immer_scheitern(std::string methode, std::string pfad, std::string text) {
+    std::lock_guard lock(sperre_);
+    immer_[{std::move(methode), std::move(pfad)}] = std::unexpected(std::move(text));
+  }
+
   // Called with every request before it is answered, outside the lock, so it may script the reply.
   void beobachte(std::function<void(const Anfrage&)> beobachter) {
     std::lock_guard lock(sperre_);
@@ -42,6 +63,14 @@ class NetzAttrappe : public kern::netz::Netz {
   std::vector<Anfrage> anfragen() const {
     std::lock_guard lock(sperre_);
     return anfragen_;
+  }
+  // Requests of one method to addresses ending in "/" + `pfad`.
+  std::vector<Anfrage> anfragen(std::string_view methode, std::string_view pfad) const {
+    std::lock_guard lock(sperre_);
+    std::vector<Anfrage> liste;
+    for (const auto& a : anfragen_)
+      if (a.methode == methode && passt(a.adresse, pfad)) liste.push_back(a);
+    return liste;
   }
 
   kern::netz::Ergebnis senden(std::string_view methode, std::string_view adresse, const kern::netz::Kopfzeilen& kopf,
@@ -55,6 +84,14 @@ class NetzAttrappe : public kern::netz::Netz {
     if (beobachter) beobachter(anfrage);
     std::lock_guard lock(sperre_);
     anfragen_.push_back(std::move(anfrage));
+    for (auto& [route, antworten] : routen_) {
+      if (route.first != methode || !passt(adresse, route.second) || antworten.empty()) continue;
+      auto naechste = std::move(antworten.front());
+      antworten.pop_front();
+      return naechste;
+    }
+    for (const auto& [route, antwort] : immer_)
+      if (route.first == methode && passt(adresse, route.second)) return antwort;
     if (skript_.empty()) return kern::netz::Antwort{200, {}};
     auto naechste = std::move(skript_.front());
     skript_.pop_front();
@@ -62,7 +99,14 @@ class NetzAttrappe : public kern::netz::Netz {
   }
 
  private:
+  static bool passt(std::string_view adresse, std::string_view pfad) {
+    return adresse.size() > pfad.size() && adresse.ends_with(pfad) && adresse[adresse.size() - pfad.size() - 1] == '/';
+  }
+
+  using Route = std::pair<std::string, std::string>;
   mutable std::mutex sperre_;
+  std::map<Route, std::deque<kern::netz::Ergebnis>> routen_;  // guarded by sperre_
+  std::map<Route, kern::netz::Ergebnis> immer_;              // guarded by sperre_
   std::deque<kern::netz::Ergebnis> skript_;  // guarded by sperre_
   std::vector<Anfrage> anfragen_;            // guarded by sperre_
   std::function<void(const Anfrage&)> beobachter_;  // guarded by sperre_

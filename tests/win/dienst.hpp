@@ -1,6 +1,6 @@
 #pragma once
-// The development service that ctest starts beside win_tests, reached over the WinHTTP transport,
-// and its control interface under "/_steuerung/".
+// The development service beside the Windows tests: its address, one shared transport, and a
+// fixture that resets the service and drives its control interface.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "kern/json.hpp"
@@ -18,16 +17,16 @@
 
 namespace test {
 
-// One transport for the whole binary, as in the program.
-inline std::shared_ptr<win::winhttp::WinHttp> transport() {
-  static const std::shared_ptr<win::winhttp::WinHttp> netz = [] {
-    auto n = win::winhttp::WinHttp::neu();
+using win::winhttp::WinHttp;
+
+inline std::shared_ptr<WinHttp> transport() {
+  static const std::shared_ptr<WinHttp> netz = [] {
+    auto n = WinHttp::neu();
     return n ? *n : nullptr;
   }();
   return netz;
 }
 
-// The service's base address from TANDOREL_TESTDIENST; none when the binary runs by hand.
 inline std::optional<std::string> dienst_adresse() {
   wchar_t puffer[512];
   const DWORD n = GetEnvironmentVariableW(L"TANDOREL_TESTDIENST", puffer, 512);
@@ -37,7 +36,6 @@ inline std::optional<std::string> dienst_adresse() {
 
 inline std::string als_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// Skips without the service; starts every test on a service reset to its defaults.
 class Dienst : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -117,6 +117,16 @@ void Ablage::wiederherstellen() {
   }
 }
 
+bool Ablage::entfernen(std::string_view id) {
+  std::lock_guard lock(sperre_);
+  const auto it = aufnahmen_.find(id);
+  if (it == aufnahmen_.end()) return false;
+  std::error_code egal;  // leftover files stay on disk; the record goes all the same
+  if (const auto ordner = aufnahme_ordner(id)) std::filesystem::remove_all(*ordner, egal);
+  aufnahmen_.erase(it);
+  return true;
+}
+
 std::optional<std::filesystem::path> Ablage::aufnahme_ordner(std::string_view id) const {
   if (!id_nutzbar(id)) return std::nullopt;
   return ordner_ / "aufnahmen" / utf8::pfad(id);

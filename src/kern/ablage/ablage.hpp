@@ -58,6 +58,10 @@ class Ablage {
 
   void ohne_konto_zuordnen(const std::string& konto);
 
+  // Under the lock: deletes the record's folder with everything in it (an error is ignored) and
+  // drops the record, so no other thread saves it into a half-deleted folder. False when unknown.
+  bool entfernen(std::string_view id);
+
   // Start-up only, before anything records: closes the recordings an earlier run left open, with
   // the duration of their stored chunks and the restart note in the current interface language.
   void wiederherstellen();

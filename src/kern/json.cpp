@@ -1,7 +1,6 @@
 #include "kern/json.hpp"
 
-#include <cmath>
-#include <limits>
+#include "kern/zahl.hpp"
 
 namespace kern::json {
 namespace {
@@ -66,13 +65,7 @@ std::optional<std::uint64_t> als_u64(const Wert& wert) {
     const auto v = wert.get<std::int64_t>();
     return v < 0 ? 0 : static_cast<std::uint64_t>(v);
   }
-  if (wert.is_number_float()) {
-    const double v = std::trunc(wert.get<double>());
-    if (!(v > 0)) return 0;  // negative, zero and NaN
-    // 2^64 is the first double above the range.
-    if (v >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(v);
-  }
+  if (wert.is_number_float()) return zahl::u64_gekappt(wert.get<double>());
   return std::nullopt;
 }
 

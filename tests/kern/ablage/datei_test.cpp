@@ -43,5 +43,14 @@ TEST(AtomarSchreiben, FehlerOhneOrdnerUndAltesBleibt) {
   EXPECT_TRUE(atomar_schreiben(ordner.pfad() / "anders.json", std::string_view("y")));
 }
 
+TEST(GanzLesen, InhaltOderNichts) {
+  test::TempOrdner ordner;
+  const auto datei = ordner.pfad() / "aufnahme.json";
+  ASSERT_TRUE(atomar_schreiben(datei, std::string_view("{\"id\": \"ä\"}\0x", 14)));
+  EXPECT_EQ(ganz_lesen(datei), std::string("{\"id\": \"ä\"}\0x", 14));
+  EXPECT_EQ(ganz_lesen(ordner.pfad() / "fehlt.json"), std::nullopt);
+  EXPECT_EQ(ganz_lesen(ordner.pfad()), std::nullopt);  // a folder
+}
+
 }  // namespace
 }  // namespace kern::ablage

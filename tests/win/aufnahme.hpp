@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "tests/gemeinsam/attrappen.hpp"
 #include "tests/gemeinsam/mitschrift.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/win/tonserver.hpp"
 #include "win/mikrofon.hpp"
 #include "win/uhr.hpp"
 
@@ -79,6 +82,22 @@ class Aufnahme : public ::testing::Test {
  private:
   std::string wahl_vorher_;
 };
+
+// The same with the sound server's devices; skips without it.
+class AufnahmeMitTonserver : public Aufnahme {
+ protected:
+  void SetUp() override {
+    if (auto grund = ohne_tonserver()) GTEST_SKIP() << *grund;
+    Aufnahme::SetUp();
+  }
+};
+
+// The first capture device whose name begins so.
+inline std::optional<win::mikrofon::Geraet> geraet_namens(std::string_view anfang) {
+  for (auto& g : win::mikrofon::geraete())
+    if (g.name.starts_with(anfang)) return g;
+  return std::nullopt;
+}
 
 // Gaps of one track with one reason.
 inline std::vector<kern::ablage::Luecke> luecken(const std::vector<kern::ablage::Luecke>& alle, const std::string& spur,

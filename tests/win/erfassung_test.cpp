@@ -62,22 +62,10 @@ bool liefert(Strom& strom) {
   }, std::chrono::seconds(5));
 }
 
-std::optional<mikrofon::Geraet> geraet_namens(std::string_view anfang) {
-  for (auto& g : mikrofon::geraete())
-    if (g.name.starts_with(anfang)) return g;
-  return std::nullopt;
-}
-
-class Stroeme : public test::Aufnahme {
- protected:
-  void SetUp() override {
-    if (auto grund = test::ohne_tonserver()) GTEST_SKIP() << *grund;
-    test::Aufnahme::SetUp();
-  }
-};
+using Stroeme = test::AufnahmeMitTonserver;
 
 TEST_F(Stroeme, MikrofonNachDerWahl) {
-  const auto sinus = geraet_namens("Sine source");
+  const auto sinus = test::geraet_namens("Sine source");
   ASSERT_TRUE(sinus) << "die Sinusquelle fehlt";
   const std::string kommunikation = mikrofon::standard_name(eCommunications).value_or("?");
   const std::string standard = mikrofon::standard_name(eConsole).value_or("?");
@@ -148,7 +136,7 @@ TEST_F(Stroeme, SystemtonNimmtJedenWegEinmalUndBleibtBeimAusgabegeraet) {
 // The null sink's monitor as a stereo capture device. Under Wine it stands in for the output
 // device's loopback, for which Wine hands out no capture client.
 std::expected<Strom, std::string> monitor_oeffnen() {
-  const auto monitor = geraet_namens("Monitor of");
+  const auto monitor = test::geraet_namens("Monitor of");
   if (!monitor) return std::unexpected("kein Monitor");
   auto aufzaehler = mikrofon::aufzaehler();
   if (!aufzaehler) return std::unexpected(aufzaehler.error());
@@ -163,28 +151,12 @@ std::expected<Strom, std::string> monitor_oeffnen() {
   return starten(std::move(client), 2);
 }
 
-// A 1 kHz tone played into the null sink for as long as this lives.
-class Sinuston {
- public:
-  Sinuston() {
-    const auto e = test::host("pactl load-module module-sine sink=lautsprecher frequency=1000");
-    if (e && e->code == 0) modul_ = e->ausgabe.substr(0, e->ausgabe.find_first_of("\r\n"));
-  }
-  ~Sinuston() {
-    if (!modul_.empty()) test::pactl("unload-module " + modul_);
-  }
-  explicit operator bool() const { return !modul_.empty(); }
-
- private:
-  std::string modul_;
-};
-
 // Both capture threads started directly, the system track on the sink's monitor.
-class Erfassungsfaeden : public Stroeme {
+class Erfassungsfaeden : public test::AufnahmeMitTonserver {
  protected:
   void TearDown() override {
     anhalten();
-    Stroeme::TearDown();
+    test::AufnahmeMitTonserver::TearDown();
   }
   void starten(const std::shared_ptr<kern::spur::Sitzung>& sitzung) {
     faeden_.emplace_back([=, this] { faden(Spur::System, sitzung, stopp, system, monitor_oeffnen); });
@@ -210,7 +182,7 @@ TEST_F(Erfassungsfaeden, SystemspurNimmtDenTonImAusgabegeraetAuf) {
   starten(sitzung);
   ASSERT_TRUE(laufen_beide());
   EXPECT_TRUE(test::bis([&] { return sitzung->pegel_nehmen(Spur::System) == 0; })) << "vor dem Ton ist es still";
-  Sinuston ton;
+  test::Sinuston ton;
   ASSERT_TRUE(ton) << "module-sine ließ sich nicht laden";
   EXPECT_TRUE(test::bis([&] { return sitzung->pegel_nehmen(Spur::System) > 1000; }));
   anhalten();

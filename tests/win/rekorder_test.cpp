@@ -85,13 +85,7 @@ TEST_F(RekorderTest, VerworfenerRekorderHaeltSeineFaedenAn) {
   EXPECT_TRUE(probe.alle_beendet());
 }
 
-class MitTonserver : public test::Aufnahme {
- protected:
-  void SetUp() override {
-    if (auto grund = test::ohne_tonserver()) GTEST_SKIP() << *grund;
-    test::Aufnahme::SetUp();
-  }
-};
+using MitTonserver = test::AufnahmeMitTonserver;
 
 TEST_F(MitTonserver, MikrofonspurBekommtTon) {
   const auto sitzung = sitzung_bauen();
@@ -119,10 +113,9 @@ TEST_F(MitTonserver, SystemspurHoertUeberDasAusgabegeraetWasDortSpielt) {
     GTEST_SKIP() << "kein Loopback-Mitschnitt des Ausgabegeräts (Wine gibt dafür keinen IAudioCaptureClient)";
   }
   ASSERT_FALSE(prozess_loopback) << "der Ton des Tonservers kommt nur über das Ausgabegerät";
-  const auto e = test::host("pactl load-module module-sine sink=lautsprecher frequency=1000");
-  ASSERT_TRUE(e && e->code == 0);
+  test::Sinuston ton;
+  ASSERT_TRUE(ton) << "module-sine ließ sich nicht laden";
   EXPECT_TRUE(test::bis([&] { return sitzung->pegel_nehmen(Spur::System) > 1000; }));
-  test::pactl("unload-module " + e->ausgabe.substr(0, e->ausgabe.find_first_of("\r\n")));
   (void)Rekorder::beenden(std::move(*r));
 }
 
@@ -140,9 +133,7 @@ class Sinusquelle {
 };
 
 TEST_F(MitTonserver, AbgezogenesMikrofonWirdEineLueckeVonEtwaDerAusfallzeit) {
-  std::optional<mikrofon::Geraet> sinus;
-  for (auto& g : mikrofon::geraete())
-    if (g.name.starts_with("Sine source")) sinus = g;
+  const auto sinus = test::geraet_namens("Sine source");
   ASSERT_TRUE(sinus) << "die Sinusquelle fehlt";
   mikrofon::setze_wahl(sinus->id);
   const auto sitzung = sitzung_bauen();

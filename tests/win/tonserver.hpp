@@ -86,4 +86,22 @@ inline bool pactl(const std::string& argumente) {
   return e && e->code == 0;
 }
 
+// A 1 kHz tone played into the null sink for as long as this lives.
+class Sinuston {
+ public:
+  Sinuston() {
+    const auto e = host("pactl load-module module-sine sink=lautsprecher frequency=1000");
+    if (e && e->code == 0) modul_ = e->ausgabe.substr(0, e->ausgabe.find_first_of("\r\n"));
+  }
+  ~Sinuston() {
+    if (!modul_.empty()) pactl("unload-module " + modul_);
+  }
+  Sinuston(const Sinuston&) = delete;
+  Sinuston& operator=(const Sinuston&) = delete;
+  explicit operator bool() const { return !modul_.empty(); }
+
+ private:
+  std::string modul_;  // the index pactl gave
+};
+
 }  // namespace test

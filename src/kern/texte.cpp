@@ -183,6 +183,8 @@ constexpr Zeile<T::Id> T_ZEILEN[] = {
      "Für das Fenster Tandorel fehlt die Microsoft Edge WebView2 Runtime. Windows 11 bringt sie mit, für Windows 10 gibt es sie kostenlos bei Microsoft. Aufnehmen geht auch ohne sie, über das Symbol im Infobereich.\n\nDownloadseite von Microsoft jetzt öffnen?",
      "The Tandorel window needs the Microsoft Edge WebView2 Runtime, which is missing. Windows 11 includes it, for Windows 10 Microsoft offers it for free. Recording works without it, via the icon in the notification area.\n\nOpen the Microsoft download page now?"},
     {T::TandorelWirdGeladen, "Tandorel wird geladen …", "Loading Tandorel …"},
+    {T::SystemtonUeberAusgabegeraet, "Systemton stumm, weiter über das Ausgabegerät",
+     "System audio silent, switched to the output device"},
 };
 
 constexpr Zeile<V::Id> V_ZEILEN[] = {

@@ -146,8 +146,9 @@ struct T {
     NeuLaden = 109,
     WebViewFehlt = 110,
     TandorelWirdGeladen = 111,
+    SystemtonUeberAusgabegeraet = 112,
   };
-  static constexpr std::size_t ANZAHL = 112;
+  static constexpr std::size_t ANZAHL = 113;
 
   static Paar paar(Id id);
 };

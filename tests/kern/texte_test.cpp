@@ -234,6 +234,9 @@ TEST_F(TexteTabelle, GenaueBytes) {
        "now?"},
       {T::TandorelWirdGeladen, "Tandorel wird geladen \xE2\x80\xA6",
        "Loading Tandorel \xE2\x80\xA6"},
+      {T::SystemtonUeberAusgabegeraet, "Systemton stumm, weiter \xC3\xBC"
+       "ber das Ausgabeger\xC3\xA4t",
+       "System audio silent, switched to the output device"},
   };
   for (const auto& f : faelle) {
     const auto [de, en] = T::paar(f.id);
@@ -245,6 +248,7 @@ TEST_F(TexteTabelle, GenaueBytes) {
   EXPECT_EQ(static_cast<int>(T::AufnahmeBeendet), 44);
   EXPECT_EQ(static_cast<int>(T::WebViewFehlt), 110);
   EXPECT_EQ(static_cast<int>(T::TandorelWirdGeladen), 111);
+  EXPECT_EQ(static_cast<int>(T::SystemtonUeberAusgabegeraet), 112);
 }
 
 // Faults a copied table tends to have: lost or doubled rows, broken encodings, stray white space.

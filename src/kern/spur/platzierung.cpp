@@ -17,12 +17,6 @@ namespace {
 // Whole milliseconds: frames × 1000 / 48,000.
 std::uint64_t frames_als_ms(std::uint64_t frames) { return frames / (FRAMES_PRO_SEKUNDE / 1000); }
 
-std::uint16_t spitze(std::span<const std::int16_t> samples) {
-  int hoechste = 0;
-  for (std::int16_t s : samples) hoechste = std::max(hoechste, std::abs(static_cast<int>(s)));
-  return static_cast<std::uint16_t>(hoechste);
-}
-
 }  // namespace
 
 double erfassungszeit(double jetzt, std::uint64_t frames, std::uint64_t position_100ns) {

@@ -1,5 +1,8 @@
 #include "kern/spur/spur.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "kern/ablage/aufnahme.hpp"
 #include "kern/zahl.hpp"
 
@@ -12,5 +15,11 @@ std::uint16_t kanaele(Spur spur) { return spur == Spur::System ? 2 : 1; }
 std::uint64_t frames(double sekunden) { return zahl::u64_gekappt(sekunden * FRAMES_PRO_SEKUNDE); }
 
 std::uint64_t millisekunden(double sekunden) { return zahl::u64_gekappt(sekunden * 1000.0); }
+
+std::uint16_t spitze(std::span<const std::int16_t> samples) {
+  int hoechste = 0;
+  for (std::int16_t s : samples) hoechste = std::max(hoechste, std::abs(static_cast<int>(s)));
+  return static_cast<std::uint16_t>(hoechste);
+}
 
 }  // namespace kern::spur

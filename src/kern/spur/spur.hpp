@@ -3,6 +3,7 @@
 // signed 16-bit interleaved PCM, stereo system audio, mono microphone, 30-second chunks.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace kern::spur {
@@ -21,5 +22,8 @@ std::uint16_t kanaele(Spur spur);
 // Seconds on the time line to frames or milliseconds: cut toward zero, held within 0..2^64-1.
 std::uint64_t frames(double sekunden);
 std::uint64_t millisekunden(double sekunden);
+
+// The largest absolute sample of a run (0..32,768: -32,768 counts as 32,768).
+std::uint16_t spitze(std::span<const std::int16_t> samples);
 
 }  // namespace kern::spur

@@ -1,0 +1,60 @@
+#include "win/faeden.hpp"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <memory>
+
+#include "kern/protokoll.hpp"
+#include "win/kernel_fehlend.hpp"
+#include "win/systemfehler.hpp"
+#include "win/text.hpp"
+
+namespace win::faeden {
+namespace {
+
+struct Auftrag {
+  std::wstring name;
+  std::function<void()> rumpf;
+};
+
+DWORD WINAPI laufen(void* zeiger) {
+  const std::unique_ptr<Auftrag> auftrag(static_cast<Auftrag*>(zeiger));
+  try {
+    auftrag->rumpf();
+  } catch (const std::exception& e) {
+    kern::protokoll::schreibe(fmt::format("Faden {} abgebrochen: {}", text::schmal(auftrag->name), e.what()));
+  } catch (...) {
+    kern::protokoll::schreibe(fmt::format("Faden {} abgebrochen", text::schmal(auftrag->name)));
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::expected<Kerngriff, std::string> starten(std::wstring name, std::function<void()> rumpf) {
+  auto auftrag = std::make_unique<Auftrag>(Auftrag{std::move(name), std::move(rumpf)});
+  // Suspended until it has its name.
+  Kerngriff faden(CreateThread(nullptr, 0, laufen, auftrag.get(), CREATE_SUSPENDED, nullptr));
+  if (!faden) return std::unexpected(systemfehler::letzter());
+  (void)SetThreadDescription(faden.get(), auftrag->name.c_str());
+  if (ResumeThread(faden.get()) == static_cast<DWORD>(-1)) {
+    const std::string fehler = systemfehler::letzter();
+    // It never ran a single instruction of ours, so it holds nothing.
+    TerminateThread(faden.get(), 1);
+    WaitForSingleObject(faden.get(), INFINITE);
+    return std::unexpected(fehler);
+  }
+  (void)auftrag.release();  // the thread owns it now
+  return faden;
+}
+
+std::wstring name(const Kerngriff& faden) {
+  PWSTR text = nullptr;
+  if (FAILED(GetThreadDescription(faden.get(), &text)) || !text) return {};
+  std::wstring ergebnis(text);
+  LocalFree(text);
+  return ergebnis;
+}
+
+}  // namespace win::faeden

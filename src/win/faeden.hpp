@@ -1,0 +1,20 @@
+#pragma once
+// Named worker threads with owned handles.
+
+#include <expected>
+#include <functional>
+#include <string>
+
+#include "win/griff.hpp"
+
+namespace win::faeden {
+
+// Runs `rumpf` on a new thread that carries `name` from its first instruction on (debuggers and
+// crash reports show it). An exception that leaves `rumpf` is logged and ends only that thread.
+// Gives the thread's handle or the system's error text.
+std::expected<Kerngriff, std::string> starten(std::wstring name, std::function<void()> rumpf);
+
+// The thread's name as the system reports it; empty when it cannot be read.
+std::wstring name(const Kerngriff& faden);
+
+}  // namespace win::faeden

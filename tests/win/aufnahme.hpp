@@ -19,7 +19,7 @@
 #include "kern/spur/sitzung.hpp"
 #include "kern/texte.hpp"
 #include "tests/gemeinsam/attrappen.hpp"
-#include "tests/gemeinsam/mitschrift.hpp"
+#include "tests/gemeinsam/protokoll_mitschnitt.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "tests/win/tonserver.hpp"
 #include "win/mikrofon.hpp"
@@ -73,7 +73,7 @@ class Aufnahme : public ::testing::Test {
   std::size_t zeilen_mit(const std::string& anfang) const { return log.mit(anfang).size(); }
   bool steht_im_log(const std::string& anfang) const { return zeilen_mit(anfang) > 0; }
 
-  Mitschrift log;
+  Protokollmitschnitt log;
   TempOrdner daten;
   std::shared_ptr<kern::ablage::Ablage> ablage =
       *kern::ablage::Ablage::oeffnen(daten.pfad(), std::make_shared<ProbeTresor>());

@@ -36,7 +36,7 @@ TEST(Aktiviert, AgilerAbschlussDerNurSeinEreignisSetzt) {
 }
 
 TEST(Aufbaulog, JedeZeileEinmalJeRunde) {
-  test::Mitschrift log;
+  test::Protokollmitschnitt log;
   Aufbaulog aufbau;
   for (int versuch = 0; versuch < 3; ++versuch) {
     aufbau.schreibe("Mikrofon (kommunikation): A");

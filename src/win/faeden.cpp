@@ -37,7 +37,7 @@ std::expected<Kerngriff, std::string> starten(std::wstring name, std::function<v
   // Suspended until it has its name.
   Kerngriff faden(CreateThread(nullptr, 0, laufen, auftrag.get(), CREATE_SUSPENDED, nullptr));
   if (!faden) return std::unexpected(systemfehler::letzter());
-  (void)SetThreadDescription(faden.get(), auftrag->name.c_str());
+  (void)kernel::faden_beschreiben(faden.get(), auftrag->name.c_str());
   if (ResumeThread(faden.get()) == static_cast<DWORD>(-1)) {
     const std::string fehler = systemfehler::letzter();
     // It never ran a single instruction of ours, so it holds nothing.
@@ -51,7 +51,7 @@ std::expected<Kerngriff, std::string> starten(std::wstring name, std::function<v
 
 std::wstring name(const Kerngriff& faden) {
   PWSTR text = nullptr;
-  if (FAILED(GetThreadDescription(faden.get(), &text)) || !text) return {};
+  if (FAILED(kernel::faden_beschreibung(faden.get(), &text)) || !text) return {};
   std::wstring ergebnis(text);
   LocalFree(text);
   return ergebnis;

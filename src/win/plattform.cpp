@@ -6,7 +6,9 @@
 
 #include "kern/plattform.hpp"
 #include "win/griff.hpp"
+#include "win/kernel_fehlend.hpp"
 #include "win/systemfehler.hpp"
+#include "win/text.hpp"
 
 namespace kern::plattform {
 namespace {
@@ -48,16 +50,7 @@ bool anhaengen(const std::filesystem::path& pfad, std::span<const std::uint8_t> 
 std::uint32_t prozess_id() { return GetCurrentProcessId(); }
 
 void faden_benennen(const char* name) {
-  // SetThreadDescription came with Windows 10 1607; looked up so older systems still start.
-  using Benenner = HRESULT(WINAPI*)(HANDLE, PCWSTR);
-  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  if (!kernel) return;
-  const auto benennen =
-      reinterpret_cast<Benenner>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
-  if (!benennen) return;
-  std::wstring breit;
-  for (const char* c = name; *c; ++c) breit += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-  (void)benennen(GetCurrentThread(), breit.c_str());
+  (void)win::kernel::faden_beschreiben(GetCurrentThread(), win::text::breit(name).c_str());
 }
 
 }  // namespace kern::plattform

@@ -48,34 +48,37 @@ struct Hostergebnis {
   std::string ausgabe;
 };
 
-// A shell command on the host, beside the sound server (pactl, say). Wine starts host programs
-// but neither waits for them nor reports their exit code, so the command leaves its code in a
-// file of the server's folder and this waits for that file. None when it did not end in time.
-// The command must not contain double quotes.
+// A shell command on the host, beside the sound server (pactl, say), run by mit-tonserver.sh's
+// runner: the test hands it over as a file and waits for the file with its exit code. Starting
+// host programs from the test itself would not do: Wine neither waits for them nor reports their
+// exit code, and while audio streams run their start can take the test binary's standard output
+// with it. None when the command did not end in time.
 inline std::optional<Hostergebnis> host(const std::string& befehl,
                                         std::chrono::milliseconds frist = std::chrono::seconds(10)) {
   static std::atomic<int> zaehler{0};
   const std::string ordner = tonserver_ordner();
   if (ordner.empty()) return std::nullopt;
-  const std::string basis = ordner + "/befehl-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++zaehler);
-  std::wstring zeile = win::text::breit("Z:\\bin\\sh -c \"( " + befehl + " ) >" + basis + ".aus 2>&1; echo $? >" + basis +
-                                        ".tmp; mv " + basis + ".tmp " + basis + ".rc\"");
-  STARTUPINFOW start{};
-  start.cb = sizeof start;
-  PROCESS_INFORMATION prozess{};
-  if (!CreateProcessW(nullptr, zeile.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &prozess))
-    return std::nullopt;
-  CloseHandle(prozess.hThread);
-  CloseHandle(prozess.hProcess);
+  const std::filesystem::path basis =
+      unter_wine(ordner + "/auftraege/" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++zaehler));
+  auto mit = [&](const char* endung) { return std::filesystem::path(basis).concat(endung); };
+  {
+    std::ofstream datei(mit(".befehl.tmp"), std::ios::binary);
+    datei << befehl << "\n";
+    if (!datei) return std::nullopt;
+  }
+  // Renamed whole, so the runner never reads half a command.
+  std::error_code fehler;
+  std::filesystem::rename(mit(".befehl.tmp"), mit(".befehl"), fehler);
+  if (fehler) return std::nullopt;
   const auto ende = std::chrono::steady_clock::now() + frist;
-  while (GetFileAttributesW(unter_wine(basis + ".rc").c_str()) == INVALID_FILE_ATTRIBUTES) {
+  while (!std::filesystem::exists(mit(".rc"), fehler)) {
     if (std::chrono::steady_clock::now() > ende) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   Hostergebnis ergebnis;
-  std::ifstream(std::filesystem::path(unter_wine(basis + ".rc"))) >> ergebnis.code;
+  std::ifstream(mit(".rc")) >> ergebnis.code;
   std::ostringstream aus;
-  aus << std::ifstream(std::filesystem::path(unter_wine(basis + ".aus"))).rdbuf();
+  aus << std::ifstream(mit(".aus"), std::ios::binary).rdbuf();
   ergebnis.ausgabe = aus.str();
   return ergebnis;
 }

@@ -1,0 +1,49 @@
+#include "win/faeden.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tests/gemeinsam/mitschrift.hpp"
+#include "win/kernel_fehlend.hpp"
+
+namespace win::faeden {
+namespace {
+
+TEST(Faeden, TraegtSeinenNamenVomErstenBefehlAn) {
+  std::wstring innen;
+  Kerngriff weiter(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  auto faden = starten(L"probe-name", [&] {
+    PWSTR text = nullptr;
+    if (SUCCEEDED(GetThreadDescription(GetCurrentThread(), &text)) && text) innen = text;
+    LocalFree(text);
+    WaitForSingleObject(weiter.get(), 5000);
+  });
+  ASSERT_TRUE(faden) << faden.error();
+  // Asked while it runs: Wine forgets the name of a thread that has ended.
+  EXPECT_EQ(name(*faden), L"probe-name");
+  SetEvent(weiter.get());
+  ASSERT_EQ(WaitForSingleObject(faden->get(), 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(innen, L"probe-name");
+}
+
+TEST(Faeden, AusnahmeEndetNurDenFadenUndStehtImProtokoll) {
+  test::Mitschrift log;
+  struct Fall {
+    std::function<void()> rumpf;
+    std::string zeile;
+  };
+  const Fall faelle[] = {
+      {[] { throw std::runtime_error("kaputt"); }, "Faden probe abgebrochen: kaputt"},
+      {[] { throw 7; }, "Faden probe abgebrochen"},
+  };
+  for (const Fall& f : faelle) {
+    auto faden = starten(L"probe", f.rumpf);
+    ASSERT_TRUE(faden) << faden.error();
+    ASSERT_EQ(WaitForSingleObject(faden->get(), 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(log.zeilen().back(), f.zeile);
+  }
+}
+
+}  // namespace
+}  // namespace win::faeden

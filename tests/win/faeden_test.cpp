@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "tests/gemeinsam/mitschrift.hpp"
+#include "tests/gemeinsam/protokoll_mitschnitt.hpp"
 #include "win/kernel_fehlend.hpp"
 
 namespace win::faeden {
@@ -15,7 +15,7 @@ TEST(Faeden, TraegtSeinenNamenVomErstenBefehlAn) {
   Kerngriff weiter(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   auto faden = starten(L"probe-name", [&] {
     PWSTR text = nullptr;
-    if (SUCCEEDED(GetThreadDescription(GetCurrentThread(), &text)) && text) innen = text;
+    if (SUCCEEDED(kernel::faden_beschreibung(GetCurrentThread(), &text)) && text) innen = text;
     LocalFree(text);
     WaitForSingleObject(weiter.get(), 5000);
   });
@@ -28,7 +28,7 @@ TEST(Faeden, TraegtSeinenNamenVomErstenBefehlAn) {
 }
 
 TEST(Faeden, AusnahmeEndetNurDenFadenUndStehtImProtokoll) {
-  test::Mitschrift log;
+  test::Protokollmitschnitt log;
   struct Fall {
     std::function<void()> rumpf;
     std::string zeile;

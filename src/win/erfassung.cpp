@@ -106,9 +106,10 @@ class Erfassung {
       if (!gemeldet)
         kern::protokoll::schreibe(
             fmt::format("{}: Aufbau fehlgeschlagen: {}, neuer Versuch jede Sekunde", name(), strom.error()));
-      if (!ausfall)
-        sitzung_->neuaufbau_beginnt(
-            spur_, grund(spur_ == Spur::System ? T::SystemtonNichtVerfuegbar : T::KeinMikrofonVerfuegbar), uhr::jetzt());
+      if (!ausfall) {
+        const T::Id nicht_da = spur_ == Spur::System ? T::SystemtonNichtVerfuegbar : T::KeinMikrofonVerfuegbar;
+        sitzung_->neuaufbau_beginnt(spur_, grund(nicht_da), uhr::jetzt());
+      }
       for (int i = 0; i < WARTESCHRITTE && !stopp_->load() && !wechsel_->load(); ++i) Sleep(WARTESCHRITT_MS);
       gemeldet = ausfall = true;
       if (stopp_->load()) return std::nullopt;
@@ -133,10 +134,12 @@ class Erfassung {
         if (FAILED(hr)) return geraet_weg(hr);
         if (hr == AUDCLNT_S_BUFFER_EMPTY || frames == 0) break;
         const std::size_t anzahl = std::size_t{frames} * strom.kanaele;
-        if (!daten || (flags & AUDCLNT_BUFFERFLAGS_SILENT))
+        if (!daten || (flags & AUDCLNT_BUFFERFLAGS_SILENT)) {
           proben_.assign(anzahl, 0);
-        else
-          proben_.assign(reinterpret_cast<const std::int16_t*>(daten), reinterpret_cast<const std::int16_t*>(daten) + anzahl);
+        } else {
+          const auto* erste = reinterpret_cast<const std::int16_t*>(daten);
+          proben_.assign(erste, erste + anzahl);
+        }
         hr = strom.erfassung->ReleaseBuffer(frames);
         if (FAILED(hr)) return geraet_weg(hr);
         waechter.gehoert(proben_);

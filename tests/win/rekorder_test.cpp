@@ -102,7 +102,8 @@ TEST_F(MitTonserver, SystemspurHoertUeberDasAusgabegeraetWasDortSpielt) {
   const auto sitzung = sitzung_bauen();
   auto r = Rekorder::mit(sitzung);
   ASSERT_TRUE(r) << r.error();
-  ASSERT_TRUE(test::bis([&] { return steht_im_log("system läuft") || steht_im_log("system: Aufbau fehlgeschlagen"); }));
+  ASSERT_TRUE(
+      test::bis([&] { return steht_im_log("system läuft") || steht_im_log("system: Aufbau fehlgeschlagen"); }));
   // Without process loopback the system track takes the output device.
   const bool prozess_loopback = steht_im_log("Systemton über Process Loopback");
   if (!prozess_loopback) {

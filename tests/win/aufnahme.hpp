@@ -21,22 +21,12 @@
 #include "tests/gemeinsam/attrappen.hpp"
 #include "tests/gemeinsam/protokoll_mitschnitt.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/win/tonserver.hpp"
 #include "win/mikrofon.hpp"
 #include "win/uhr.hpp"
 
 namespace test {
-
-// Polls until `bedingung` holds; false when the generous deadline passed first.
-template <class F>
-bool bis(F&& bedingung, std::chrono::milliseconds frist = std::chrono::seconds(10)) {
-  const auto ende = std::chrono::steady_clock::now() + frist;
-  while (!bedingung()) {
-    if (std::chrono::steady_clock::now() > ende) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 class Aufnahme : public ::testing::Test {
  protected:

@@ -21,6 +21,7 @@
 #include "kern/warteschlange/warteschlange.hpp"
 #include "kern/zeit.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/warten.hpp"
 #include "tests/win/dienst.hpp"
 #include "win/dpapi.hpp"
 
@@ -63,15 +64,6 @@ class MusterFabrik : public spur::KodiererFabrik {
   mutable std::map<std::uint16_t, std::size_t> zaehler_;  // guarded by sperre_
 };
 
-bool bis(const std::function<bool()>& bedingung) {
-  const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!bedingung()) {
-    if (std::chrono::steady_clock::now() > ende) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 class Weg : public test::Dienst {};
 
 TEST_F(Weg, EineAufnahmeVomPcBisZumDienst) {
@@ -103,7 +95,7 @@ TEST_F(Weg, EineAufnahmeVomPcBisZumDienst) {
   auto faden = warteschlange::Warteschlange::starten(schlange);
   ASSERT_TRUE(faden);
   // The recording is created while it runs, after the 500.
-  ASSERT_TRUE(bis([&] { return ablage->hole(a.id)->server_id.has_value(); }));
+  ASSERT_TRUE(test::bis([&] { return ablage->hole(a.id)->server_id.has_value(); }, std::chrono::minutes(2)));
   EXPECT_EQ(ablage->hole(a.id)->server_id, SID);
 
   // The service already holds other bytes under system/1: our system/1 will meet a real 409.
@@ -124,7 +116,7 @@ TEST_F(Weg, EineAufnahmeVomPcBisZumDienst) {
   sitzung->beenden(B + 61.0);
   schlange->wecken();
 
-  ASSERT_TRUE(bis([&] { return ablage->hole(a.id)->fertig_gemeldet; })) << schlange->stand().text();
+  ASSERT_TRUE(test::bis([&] { return ablage->hole(a.id)->fertig_gemeldet; }, std::chrono::minutes(2))) << schlange->stand().text();
   schlange->anhalten();
   faden->join();
 

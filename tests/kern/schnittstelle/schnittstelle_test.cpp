@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "kern/protokoll.hpp"
 #include "kern/schnittstelle/pfade.hpp"
 #include "kern/utf8.hpp"
 #include "tests/gemeinsam/netz_attrappe.hpp"
-#include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/protokoll_mitschnitt.hpp"
 
 namespace kern::schnittstelle {
 namespace {
@@ -177,20 +175,14 @@ TEST_F(Klient, IchMitAnderemStatus) {
 
 class Notizen : public Klient {
  protected:
-  void SetUp() override { protokoll::setze_ordner(ordner.pfad()); }
-  void TearDown() override {
-    std::lock_guard lock(protokoll::DATEI.sperre);
-    protokoll::DATEI.pfad.reset();
-  }
   std::string protokoll() const {
-    std::ifstream f(ordner.pfad() / "protokoll.log", std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    std::string alles;
+    for (const std::string& zeile : log.zeilen()) alles += " " + zeile + "\n";
+    return alles;
   }
   json::Wert gesendet() const { return json::lies(netz->anfragen().back().koerper); }
 
-  test::TempOrdner ordner;
+  test::Protokollmitschnitt log;
 };
 
 TEST_F(Notizen, GrenzenInZeichen) {

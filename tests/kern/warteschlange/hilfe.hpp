@@ -20,20 +20,11 @@
 #include "tests/gemeinsam/netz_attrappe.hpp"
 #include "tests/gemeinsam/protokoll_mitschnitt.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/gemeinsam/warten.hpp"
 
 namespace test {
 
 inline constexpr const char* BASIS = "http://dienst.test";
-
-// Polls with a generous deadline instead of sleeping for a guessed time.
-inline bool bis(const std::function<bool()>& bedingung, std::chrono::seconds frist = std::chrono::seconds(20)) {
-  const auto ende = std::chrono::steady_clock::now() + frist;
-  while (!bedingung()) {
-    if (std::chrono::steady_clock::now() > ende) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 class Schlange : public ::testing::Test {
  protected:

@@ -1,5 +1,5 @@
 #include <windows.h>
 
-#include "win/app.hpp"
+#include "win/app/app.hpp"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return win::app::ausfuehren(); }

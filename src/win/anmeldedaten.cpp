@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "kern/utf8.hpp"
-#include "win/systemfehler.hpp"
-#include "win/text.hpp"
-#include "win/umgebung.hpp"
+#include "win/gemeinsam/systemfehler.hpp"
+#include "win/gemeinsam/text.hpp"
+#include "win/gemeinsam/umgebung.hpp"
 
 namespace win::anmeldedaten {
 namespace {

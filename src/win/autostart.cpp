@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "kern/protokoll.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace win::autostart {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "win/umgebung.hpp"
+#include "win/gemeinsam/umgebung.hpp"
 
 namespace win {
 namespace {

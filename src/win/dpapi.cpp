@@ -7,7 +7,7 @@
 
 #include <limits>
 
-#include "win/systemfehler.hpp"
+#include "win/gemeinsam/systemfehler.hpp"
 
 namespace win::dpapi {
 namespace {

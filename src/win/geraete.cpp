@@ -5,10 +5,10 @@
 #include <string>
 
 #include "kern/protokoll.hpp"
-#include "win/com.hpp"
+#include "win/gemeinsam/com.hpp"
 #include "win/mikrofon.hpp"
-#include "win/systemfehler.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/systemfehler.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace win::geraete {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-#include "win/flagge.hpp"
+#include "win/gemeinsam/flagge.hpp"
 
 namespace win::geraete {
 

@@ -13,9 +13,9 @@
 #include "kern/ablage/kennung.hpp"
 #include "kern/protokoll.hpp"
 #include "kern/utf8.hpp"
-#include "win/griff.hpp"
-#include "win/mf_fehlend.hpp"
-#include "win/systemfehler.hpp"
+#include "win/gemeinsam/griff.hpp"
+#include "win/gemeinsam/mf_fehlend.hpp"
+#include "win/gemeinsam/systemfehler.hpp"
 
 namespace win::kodierer {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "kern/ablage/ablage.hpp"
 #include "kern/spur/kodierer.hpp"
-#include "win/com.hpp"
+#include "win/gemeinsam/com.hpp"
 
 namespace win::kodierer {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "win/systemfehler.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/systemfehler.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace win::mikrofon {
 namespace {

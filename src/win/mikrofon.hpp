@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "win/com.hpp"
+#include "win/gemeinsam/com.hpp"
 
 namespace win::mikrofon {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "kern/plattform.hpp"
-#include "win/griff.hpp"
-#include "win/kernel_fehlend.hpp"
-#include "win/systemfehler.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/griff.hpp"
+#include "win/gemeinsam/kernel_fehlend.hpp"
+#include "win/gemeinsam/systemfehler.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace kern::plattform {
 namespace {

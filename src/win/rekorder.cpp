@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "kern/protokoll.hpp"
-#include "win/erfassung.hpp"
-#include "win/faeden.hpp"
+#include "win/erfassung/erfassung.hpp"
+#include "win/gemeinsam/faeden.hpp"
 #include "win/geraete.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/text.hpp"
 #include "win/uhr.hpp"
 
 namespace win::rekorder {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "kern/spur/sitzung.hpp"
-#include "win/flagge.hpp"
-#include "win/griff.hpp"
+#include "win/gemeinsam/flagge.hpp"
+#include "win/gemeinsam/griff.hpp"
 
 namespace win::rekorder {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "win/systemfehler.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/systemfehler.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace win::winhttp {
 namespace {

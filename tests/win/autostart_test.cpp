@@ -11,7 +11,7 @@
 #include "kern/protokoll.hpp"
 #include "tests/gemeinsam/datei.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace win::autostart {
 namespace {

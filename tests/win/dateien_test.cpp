@@ -10,7 +10,7 @@
 #include "kern/protokoll.hpp"
 #include "tests/gemeinsam/datei.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
-#include "win/griff.hpp"
+#include "win/gemeinsam/griff.hpp"
 
 namespace {
 

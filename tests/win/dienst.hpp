@@ -12,7 +12,7 @@
 
 #include "kern/json.hpp"
 #include "kern/utf8.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/text.hpp"
 #include "win/winhttp.hpp"
 
 namespace test {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "tests/gemeinsam/protokoll_mitschnitt.hpp"
-#include "win/com.hpp"
+#include "win/gemeinsam/com.hpp"
 #include "win/mikrofon.hpp"
 
 namespace win::geraete {

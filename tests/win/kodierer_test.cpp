@@ -15,7 +15,7 @@
 
 #include "tests/gemeinsam/protokoll_mitschnitt.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
-#include "win/mf_fehlend.hpp"
+#include "win/gemeinsam/mf_fehlend.hpp"
 
 namespace win::kodierer {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "tests/win/tonserver.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace win::mikrofon {
 namespace {

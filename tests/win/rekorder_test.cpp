@@ -7,7 +7,7 @@
 
 #include "tests/win/aufnahme.hpp"
 #include "tests/win/tonserver.hpp"
-#include "win/faeden.hpp"
+#include "win/gemeinsam/faeden.hpp"
 #include "win/geraete.hpp"
 
 namespace win::rekorder {

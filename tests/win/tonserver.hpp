@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "win/text.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace test {
 

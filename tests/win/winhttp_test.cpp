@@ -18,7 +18,7 @@
 #include "kern/schnittstelle/schnittstelle.hpp"
 #include "kern/utf8.hpp"
 #include "tests/win/dienst.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace win::winhttp {
 namespace {

@@ -1,11 +1,11 @@
-#include "win/faeden.hpp"
+#include "win/gemeinsam/faeden.hpp"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "tests/gemeinsam/protokoll_mitschnitt.hpp"
-#include "win/kernel_fehlend.hpp"
+#include "win/gemeinsam/kernel_fehlend.hpp"
 
 namespace win::faeden {
 namespace {

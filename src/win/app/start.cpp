@@ -1,4 +1,4 @@
-#include "win/app.hpp"
+#include "win/app/app.hpp"
 
 #include <filesystem>
 #include <system_error>

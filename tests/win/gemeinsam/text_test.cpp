@@ -1,4 +1,4 @@
-#include "win/text.hpp"
+#include "win/gemeinsam/text.hpp"
 
 #include <gtest/gtest.h>
 

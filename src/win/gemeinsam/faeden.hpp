@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "win/griff.hpp"
+#include "win/gemeinsam/griff.hpp"
 
 namespace win::faeden {
 

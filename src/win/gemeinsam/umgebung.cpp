@@ -1,4 +1,4 @@
-#include "win/umgebung.hpp"
+#include "win/gemeinsam/umgebung.hpp"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // The capture thread: building, capturing, rebuilding after a device change or loss.
 
-#include "win/erfassung.hpp"
+#include "win/erfassung/erfassung.hpp"
 
 #include <fmt/format.h>
 
@@ -12,7 +12,7 @@
 #include "kern/protokoll.hpp"
 #include "kern/spur/stummwache.hpp"
 #include "kern/texte.hpp"
-#include "win/systemfehler.hpp"
+#include "win/gemeinsam/systemfehler.hpp"
 #include "win/uhr.hpp"
 
 namespace win::erfassung {

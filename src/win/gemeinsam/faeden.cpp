@@ -1,4 +1,4 @@
-#include "win/faeden.hpp"
+#include "win/gemeinsam/faeden.hpp"
 
 #include <fmt/format.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "kern/protokoll.hpp"
-#include "win/kernel_fehlend.hpp"
-#include "win/systemfehler.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/kernel_fehlend.hpp"
+#include "win/gemeinsam/systemfehler.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace win::faeden {
 namespace {

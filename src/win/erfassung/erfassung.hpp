@@ -21,10 +21,10 @@
 
 #include "kern/spur/sitzung.hpp"
 #include "kern/spur/spur.hpp"
-#include "win/audio_fehlend.hpp"
-#include "win/com.hpp"
-#include "win/flagge.hpp"
-#include "win/griff.hpp"
+#include "win/gemeinsam/audio_fehlend.hpp"
+#include "win/gemeinsam/com.hpp"
+#include "win/gemeinsam/flagge.hpp"
+#include "win/gemeinsam/griff.hpp"
 
 namespace win::erfassung {
 

@@ -4,10 +4,10 @@
 #include <propidl.h>
 
 #include "kern/protokoll.hpp"
-#include "win/erfassung.hpp"
+#include "win/erfassung/erfassung.hpp"
 #include "win/mikrofon.hpp"
-#include "win/systemfehler.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/systemfehler.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace win::erfassung {
 namespace {

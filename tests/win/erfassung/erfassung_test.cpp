@@ -1,4 +1,4 @@
-#include "win/erfassung.hpp"
+#include "win/erfassung/erfassung.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "tests/win/aufnahme.hpp"
 #include "tests/win/tonserver.hpp"
 #include "win/rekorder.hpp"
-#include "win/text.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace win::erfassung {
 namespace {

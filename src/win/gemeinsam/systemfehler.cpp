@@ -1,8 +1,8 @@
-#include "win/systemfehler.hpp"
+#include "win/gemeinsam/systemfehler.hpp"
 
 #include <fmt/format.h>
 
-#include "win/text.hpp"
+#include "win/gemeinsam/text.hpp"
 
 namespace win::systemfehler {
 namespace {

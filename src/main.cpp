@@ -2,4 +2,5 @@
 
 #include "win/app/app.hpp"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return win::app::ausfuehren(); }
+// ExitProcess ends the detached worker threads before anything static is torn down.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { ExitProcess(static_cast<UINT>(win::app::ausfuehren())); }

@@ -14,8 +14,8 @@
 #include "kern/protokoll.hpp"
 #include "kern/utf8.hpp"
 #include "win/gemeinsam/griff.hpp"
-#include "win/gemeinsam/mf_fehlend.hpp"
 #include "win/gemeinsam/systemfehler.hpp"
+#include "win/mf.hpp"
 
 namespace win::kodierer {
 namespace {
@@ -63,8 +63,10 @@ Zeitstempel zeitstempel(std::uint64_t position, std::uint64_t frames, std::uint3
 
 std::expected<Com<IMFMediaType>, std::string> audiotyp(Art art, std::uint16_t kanaele,
                                                         std::uint32_t frames_pro_sekunde) {
+  const auto mf = mf::funktionen();
+  if (!mf) return std::unexpected(mf.error());
   Com<IMFMediaType> typ;
-  HRESULT hr = MFCreateMediaType(typ.setzen());
+  HRESULT hr = (*mf)->MFCreateMediaType(typ.setzen());
   auto setze = [&](const GUID& schluessel, UINT32 wert) {
     if (SUCCEEDED(hr)) hr = typ->SetUINT32(schluessel, wert);
   };
@@ -131,11 +133,13 @@ void AacKodierer::datei_entfernen() {
 std::expected<std::unique_ptr<AacKodierer>, std::string> AacKodierer::neu(std::uint16_t kanaele,
                                                                           std::uint32_t frames_pro_sekunde, Ziel ziel) {
   if (kanaele == 0 || frames_pro_sekunde == 0) return fehler(E_INVALIDARG);
+  const auto mf = mf::funktionen();
+  if (!mf) return std::unexpected(mf.error());
   // Owned from the start, so that a failure below also removes a file the writer created.
   std::unique_ptr<AacKodierer> k(new AacKodierer(std::move(ziel), kanaele, frames_pro_sekunde));
 
   Com<IMFAttributes> attribute;
-  HRESULT hr = MFCreateAttributes(attribute.setzen(), 2);
+  HRESULT hr = (*mf)->MFCreateAttributes(attribute.setzen(), 2);
   if (SUCCEEDED(hr)) hr = attribute->SetGUID(MF_TRANSCODE_CONTAINERTYPE, MFTranscodeContainerType_MPEG4);
   // A capture thread holding the session lock must never wait for the encoder.
   if (SUCCEEDED(hr)) hr = attribute->SetUINT32(MF_SINK_WRITER_DISABLE_THROTTLING, TRUE);
@@ -144,11 +148,11 @@ std::expected<std::unique_ptr<AacKodierer>, std::string> AacKodierer::neu(std::u
   if (auto* speicher = std::get_if<Speicher>(&k->ziel_)) {
     if (hr = CreateStreamOnHGlobal(nullptr, TRUE, speicher->strom.setzen()); FAILED(hr)) return fehler(hr);
     Com<IMFByteStream> bytestrom;
-    if (hr = MFCreateMFByteStreamOnStream(speicher->strom.get(), bytestrom.setzen()); FAILED(hr)) return fehler(hr);
-    hr = MFCreateSinkWriterFromURL(nullptr, bytestrom.get(), attribute.get(), k->schreiber_.setzen());
+    if (hr = (*mf)->MFCreateMFByteStreamOnStream(speicher->strom.get(), bytestrom.setzen()); FAILED(hr)) return fehler(hr);
+    hr = (*mf)->MFCreateSinkWriterFromURL(nullptr, bytestrom.get(), attribute.get(), k->schreiber_.setzen());
   } else {
     const auto& pfad = std::get<Datei>(k->ziel_).pfad;
-    hr = MFCreateSinkWriterFromURL(pfad.c_str(), nullptr, attribute.get(), k->schreiber_.setzen());
+    hr = (*mf)->MFCreateSinkWriterFromURL(pfad.c_str(), nullptr, attribute.get(), k->schreiber_.setzen());
   }
   if (FAILED(hr)) return fehler(hr);
 
@@ -169,15 +173,17 @@ std::expected<void, std::string> AacKodierer::schreibe(std::span<const std::int1
   const std::uint64_t bytes = frames * kanaele_ * sizeof(std::int16_t);
   if (bytes > MAXDWORD) return fehler(E_INVALIDARG);
 
+  const auto mf = mf::funktionen();
+  if (!mf) return std::unexpected(mf.error());
   Com<IMFMediaBuffer> puffer;
-  if (HRESULT hr = MFCreateMemoryBuffer(static_cast<DWORD>(bytes), puffer.setzen()); FAILED(hr)) return fehler(hr);
+  if (HRESULT hr = (*mf)->MFCreateMemoryBuffer(static_cast<DWORD>(bytes), puffer.setzen()); FAILED(hr)) return fehler(hr);
   BYTE* ziel = nullptr;
   if (HRESULT hr = puffer->Lock(&ziel, nullptr, nullptr); FAILED(hr)) return fehler(hr);
   std::memcpy(ziel, samples.data(), bytes);
   HRESULT hr = puffer->Unlock();
   if (SUCCEEDED(hr)) hr = puffer->SetCurrentLength(static_cast<DWORD>(bytes));
   Com<IMFSample> probe;
-  if (SUCCEEDED(hr)) hr = MFCreateSample(probe.setzen());
+  if (SUCCEEDED(hr)) hr = (*mf)->MFCreateSample(probe.setzen());
   if (SUCCEEDED(hr)) hr = probe->AddBuffer(puffer.get());
   const Zeitstempel stempel = zeitstempel(position_, frames, frames_pro_sekunde_);
   if (SUCCEEDED(hr)) hr = probe->SetSampleTime(stempel.zeit);

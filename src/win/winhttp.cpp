@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "kern/fassung.hpp"
 #include "win/gemeinsam/systemfehler.hpp"
 #include "win/gemeinsam/text.hpp"
 
 namespace win::winhttp {
 namespace {
 
-constexpr const wchar_t* BENUTZERAGENT = L"Tandorel/0.1.0 (Windows)";
 constexpr DWORD LESESCHRITT = 65536;
 
 // WinHTTP's own codes (12xxx) have their texts in its module, not in the system's table.
@@ -48,7 +48,8 @@ Griff::~Griff() {
 }
 
 std::expected<std::shared_ptr<WinHttp>, std::string> WinHttp::neu() {
-  Griff sitzung(WinHttpOpen(BENUTZERAGENT, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+  const std::wstring agent = text::breit(fmt::format("Tandorel/{} (Windows)", kern::FASSUNG));
+  Griff sitzung(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                             WINHTTP_NO_PROXY_BYPASS, 0));
   if (!sitzung) return fehler("WinHttpOpen");
   // Without them the session keeps WinHTTP's defaults, which also work.

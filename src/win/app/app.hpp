@@ -1,8 +1,286 @@
 #pragma once
+// The application shell: the state of the user interface in one object owned by the UI thread,
+// the queue through which worker threads hand it their results, and the life of the process.
+//
+// Worker threads never touch the `App`. They `senden` a `Nachricht`; the UI thread drains the
+// queue in `App::nachrichten`. Windows of the program talk to the shell by posting the private
+// messages below to the hidden main window.
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kern/ablage/ablage.hpp"
+#include "kern/anmeldung/anmeldung.hpp"
+#include "kern/einstellungen.hpp"
+#include "kern/konten/konten.hpp"
+#include "kern/netz.hpp"
+#include "kern/oberflaeche/menue.hpp"
+#include "kern/schnittstelle/fehler.hpp"
+#include "kern/schnittstelle/schnittstelle.hpp"
+#include "kern/schnittstelle/termin.hpp"
+#include "kern/spur/kodierer.hpp"
+#include "kern/spur/sitzung.hpp"
+#include "kern/warteschlange/warteschlange.hpp"
+#include "win/gemeinsam/griff.hpp"
+#include "win/rekorder.hpp"
 
 namespace win::app {
 
+// Private messages of the main window.
+inline constexpr UINT MELDUNG_SYMBOL = WM_APP + 1;
+inline constexpr UINT MELDUNG_NACHRICHTEN = WM_APP + 2;
+inline constexpr UINT MELDUNG_FORMULAR = WM_APP + 10;
+inline constexpr UINT MELDUNG_FORMULAR_ZU = WM_APP + 11;
+inline constexpr UINT MELDUNG_TEST_WECHSEL = WM_APP + 20;
+inline constexpr UINT MELDUNG_TEST_STOPP = WM_APP + 21;
+inline constexpr UINT MELDUNG_TEST_ENDE = WM_APP + 22;
+inline constexpr UINT MELDUNG_LEISTE_BEFEHL = WM_APP + 30;
+inline constexpr UINT MELDUNG_LEISTE_ORT = WM_APP + 31;
+inline constexpr UINT MELDUNG_AUFTRAG = WM_APP + 40;
+
+// Requests of MELDUNG_AUFTRAG.
+inline constexpr WPARAM AUFTRAG_NOTIZ_ODER_START = 1;
+inline constexpr WPARAM AUFTRAG_KALENDER = 2;
+inline constexpr WPARAM AUFTRAG_PORTAL = 4;
+
+inline constexpr const wchar_t* HAUPT_KLASSE = L"TandorelHaupt";
+inline constexpr const wchar_t* HAUPT_TITEL = L"Tandorel";
+
+// Timers of the main window.
+inline constexpr UINT_PTR TAKT = 1;
+inline constexpr UINT_PTR DOPPELKLICK = 2;
+// A close asked for while the shell was busy in a modal loop, tried again.
+inline constexpr UINT_PTR SCHLIESSEN_SPAETER = 3;
+inline constexpr UINT TAKT_MS = 1'000;
+inline constexpr UINT SCHLIESSEN_SPAETER_MS = 250;
+
+inline constexpr UINT SYMBOL_ID = 1;
+// Icon resources of the program file.
+inline constexpr WORD SYMBOL_PROGRAMM = 1;
+inline constexpr WORD SYMBOL_AUFNAHME_HELL = 2;
+inline constexpr WORD SYMBOL_AUFNAHME_DUNKEL = 3;
+
+// Results of worker threads.
+namespace nachricht {
+// A sign-in's results carry its cancel flag: results of a sign-in cancelled since are stale.
+struct Code {
+  kern::anmeldung::Abbruch anmeldung;
+  kern::schnittstelle::Geraetecode code;
+};
+struct Angemeldet {
+  kern::anmeldung::Abbruch anmeldung;
+  kern::anmeldung::Angemeldet ergebnis;
+};
+struct AnmeldungFehler {
+  kern::anmeldung::Abbruch anmeldung;
+  std::string text;
+};
+struct Ich {
+  std::string konto;
+  kern::schnittstelle::Ich ich;
+};
+struct AufnahmeEnde {
+  std::vector<kern::ablage::Luecke> luecken;
+  std::uint64_t dauer_ms = 0;
+};
+struct Termine {
+  std::string konto;
+  std::expected<kern::schnittstelle::Termine, kern::schnittstelle::Fehler> ergebnis;
+};
+struct Portal {
+  std::string ziel;
+  bool draussen = false;
+};
+}  // namespace nachricht
+
+using Nachricht = std::variant<nachricht::Code, nachricht::Angemeldet, nachricht::AnmeldungFehler, nachricht::Ich,
+                               nachricht::AufnahmeEnde, nachricht::Termine, nachricht::Portal>;
+
+struct Postfach {
+  std::mutex sperre;
+  // Guarded by `sperre`, held for one push or one pop.
+  std::deque<Nachricht> schlange;
+};
+extern Postfach NACHRICHTEN;
+// The main window, for threads that post to it; null before it exists and after it is gone.
+extern std::atomic<HWND> HAUPT;
+
+// Any thread: queues the message and wakes the UI thread. False when the wake-up could not be
+// posted; the message then waits for the next drain.
+bool senden(Nachricht nachricht);
+
+// Makes the encoder factory of the recordings; the program's is Media Foundation's, a test build
+// passes its own.
+using FabrikBauer = std::function<std::shared_ptr<const kern::spur::KodiererFabrik>(const std::filesystem::path& ersatzordner)>;
+
+// The running recording. It lives beside the `App`, outside its borrow, so that a Windows session
+// end arriving inside a modal loop (the tray menu, a message box) still reaches the recorder.
+struct Laufend {
+  std::optional<rekorder::Rekorder> rekorder;
+  // The stop thread of the recording being finished; kept so that a session end can wait for it.
+  Kerngriff abschluss;
+};
+// UI thread only.
+Laufend& laufend();
+
+struct App {
+  // Open dialog windows; null when closed. `form_zu` is the one place that closes them.
+  HWND einwilligung_fenster = nullptr;
+  HWND anmelde_fenster = nullptr;
+  HWND notiz_fenster = nullptr;
+  HWND einstellungen_fenster = nullptr;
+
+  kern::einstellungen::Einstellungen einstellungen;
+  kern::konten::Konten konten;
+  bool abschluss_laeuft = false;
+  bool beenden_nach_abschluss = false;
+  std::optional<kern::schnittstelle::Geraetecode> geraetecode;
+  kern::anmeldung::Abbruch anmeldung_abbruch;
+  std::optional<std::string> fortsetzen_id;
+  std::optional<std::string> einwilligung_termin;
+  std::optional<std::string> hinweis_termin;
+  std::vector<kern::schnittstelle::Termin> termine;
+  std::uint64_t letzter_kalenderabruf = 0;
+  std::optional<std::string> kalender_status;
+  std::set<std::string> gefragte_termine;
+  // Per account: the consent sentence (German, English) of its current-user reply.
+  std::map<std::string, std::pair<std::string, std::string>> hinweise;
+  // What the list commands of the last built menu refer to.
+  kern::oberflaeche::Menue menue;
+
+  std::shared_ptr<kern::ablage::Ablage> ablage;
+  std::shared_ptr<kern::warteschlange::Warteschlange> warteschlange;
+  std::shared_ptr<kern::netz::Netz> netz;
+  std::shared_ptr<kern::anmeldung::Tokenablage> tokens;
+  std::shared_ptr<const kern::spur::KodiererFabrik> kodierer_fabrik;
+  HWND haupt_fenster = nullptr;
+  HICON symbol_bereit = nullptr;
+  HICON symbol_aufnahme = nullptr;
+  bool doppelklick = false;
+  UINT taskbar_meldung = 0;
+  // The tray tip last handed to the system, as tests read it.
+  std::wstring tipp;
+
+  // A recording runs (it may be paused).
+  bool aufnahme_laeuft() const { return laufend().rekorder.has_value(); }
+  // Recording or being finished: no recording can start and the account stays.
+  bool gesperrt() const { return aufnahme_laeuft() || abschluss_laeuft; }
+  kern::oberflaeche::Aufnahmelage aufnahmelage() const;
+
+  // Messages and commands.
+  void nachrichten();
+  void befehl(std::uint32_t nummer);
+  void listenbefehl(std::uint32_t nummer);
+  // A command of a dialog window (MELDUNG_FORMULAR).
+  void formular_befehl(HWND formular, WORD id, WORD code);
+  HMENU menue_bauen();
+  void menue_zeigen();
+
+  // Tray icon, tip, balloons.
+  void symbol_setzen(bool hinzufuegen);
+  std::string statuszeile() const;
+  void hinweis(std::string_view titel, std::string_view text);
+  void form_zu(HWND fenster);
+  void takt();
+
+  // Recordings.
+  std::expected<void, std::string> aufnahme_starten(const std::string& titel);
+  void laeuft(rekorder::Rekorder rekorder);
+  void aufnahme_beenden();
+  void app_beenden();
+  void pause_umschalten();
+
+  void mikrofon_waehlen(std::string wahl);
+
+  // Accounts.
+  bool angemeldet() const;
+  void zugaenge_setzen();
+  void anmeldung_zeigen();
+  void konto_gewechselt();
+  void konto_abmelden(const std::string& id);
+
+  // Calendar: a fetch when due (or forced), and the offer at a meeting's start.
+  void termine_holen(bool erzwingen);
+  void terminbeginn_pruefen();
+
+  // Dialogs.
+  void einwilligung_zeigen(std::optional<std::string> termin, std::optional<std::string> fortsetzen);
+  void notiz_zeigen();
+  void einstellungen_zeigen();
+  // An open settings dialog rebuilt, or its controls brought in line with the state.
+  void einstellungen_neu();
+  void einstellungen_abgleichen();
+
+  // Floating bar.
+  void leiste_zeigen();
+  void leiste_verbergen();
+
+  // Portal window.
+  bool portal_offen() const;
+  bool portal_verfuegbar() const;
+  void portal_oeffnen();
+  void portal_oeffnen_beim_start();
+  void portal_laden(std::string_view ziel, bool draussen);
+  // A hand-over target ready for the window.
+  void portal_zeigen(const std::string& ziel);
+  void portal_kopf();
+};
+
+// The `App` of the UI thread, if start-up has built it.
+struct Zelle {
+  std::optional<App> app;
+  bool geliehen = false;
+};
+Zelle& zelle();
+
+// Runs `f` with the `App` borrowed. Does nothing when the slot is empty or the `App` is already in
+// use further up this thread's stack (a handler re-entered from a modal loop); gives whether `f` ran.
+template <class F>
+bool mit_app(F&& f) {
+  Zelle& z = zelle();
+  if (!z.app || z.geliehen) return false;
+  z.geliehen = true;
+  struct Rueckgabe {
+    Zelle& z;
+    ~Rueckgabe() { z.geliehen = false; }
+  } rueckgabe{z};
+  f(*z.app);
+  return true;
+}
+
+// The per-account clients for the queue: each account's server with its stored token (none when
+// it cannot be read), sorted by id; of equal ids the last one wins.
+kern::warteschlange::Zugaenge zugaenge(const kern::konten::Konten& konten, kern::anmeldung::Tokenablage& tokens,
+                                       const std::shared_ptr<kern::netz::Netz>& netz);
+
+// ShellExecuteW "open". Only web addresses and the log file go to the shell: anything else a
+// reply or a page supplies could start a program, and is dropped with a log line.
+void oeffnen(std::string_view ziel);
+// CF_UNICODETEXT; every failure leaves the clipboard as it was.
+void kopieren(HWND besitzer, std::string_view text);
+// LoadImageW of the program's icon resource, else the system's application icon.
+HICON symbol(WORD id, int groesse);
+
+LRESULT CALLBACK haupt_proc(HWND fenster, UINT meldung, WPARAM w, LPARAM l);
+
 // The whole life of the process; the result is its exit code.
+int ausfuehren(const FabrikBauer& fabrik);
 int ausfuehren();
 
 }  // namespace win::app

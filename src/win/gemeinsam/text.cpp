@@ -34,4 +34,11 @@ bool gueltig(std::wstring_view utf16) {
   return true;
 }
 
+std::wstring_view kuerzen(std::wstring_view utf16, std::size_t einheiten) {
+  if (utf16.size() <= einheiten) return utf16;
+  std::size_t n = einheiten;
+  if (n > 0 && utf16[n - 1] >= 0xD800 && utf16[n - 1] <= 0xDBFF) --n;
+  return utf16.substr(0, n);
+}
+
 }  // namespace win::text

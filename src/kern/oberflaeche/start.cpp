@@ -1,0 +1,59 @@
+#include "kern/oberflaeche/start.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace kern::oberflaeche {
+
+Befehlszeile Befehlszeile::lesen(std::span<const std::string> argumente) {
+  Befehlszeile z;
+  for (std::size_t i = 0; i < argumente.size(); ++i) {
+    const std::string& a = argumente[i];
+    const bool folgt = i + 1 < argumente.size();
+    if (a == ARG_AUTOSTART) z.autostart = true;
+    if (a == ARG_SERVER && folgt && !z.server) z.server = argumente[i + 1];
+    if (a == ARG_TESTLAUF && !z.testlauf) {
+      z.testlauf = true;
+      if (folgt) z.testlauf_wert = argumente[i + 1];
+    }
+  }
+  return z;
+}
+
+std::optional<std::uint64_t> dezimal(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t wert = 0;
+  constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto ziffer = static_cast<std::uint64_t>(c - '0');
+    if (wert > (MAX - ziffer) / 10) return std::nullopt;
+    wert = wert * 10 + ziffer;
+  }
+  return wert;
+}
+
+Testlaufwahl testlauf_waehlen(const Befehlszeile& zeile, bool eigener_ordner) {
+  if (!zeile.testlauf) return {};
+  if (!eigener_ordner) return {Testlauf::OhneDatenordner, 0};
+  if (!zeile.testlauf_wert) return {};
+  const auto sekunden = dezimal(*zeile.testlauf_wert);
+  if (!sekunden) return {};
+  return {Testlauf::Ja, *sekunden};
+}
+
+bool testlauf_fertig(const std::vector<ablage::Aufnahme>& aufnahmen) {
+  return !aufnahmen.empty() && std::all_of(aufnahmen.begin(), aufnahmen.end(), [](const ablage::Aufnahme& a) {
+    return a.lokal_fertig && (a.fertig_gemeldet || a.angehalten);
+  });
+}
+
+std::string instanz_name(std::string_view datenordner_utf8) {
+  constexpr std::string_view PRAEFIX = "Local\\Tandorel-";
+  std::string ordner(datenordner_utf8);
+  std::replace(ordner.begin(), ordner.end(), '\\', '/');
+  return std::string(PRAEFIX) + ordner;
+}
+
+}  // namespace kern::oberflaeche

@@ -1,0 +1,40 @@
+#pragma once
+// The shell's short texts that follow from its state: the status line of the tray tip and menu,
+// running times, and the notification at the end of a recording.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kern::oberflaeche {
+
+// What the shell is doing, as far as its texts care.
+enum class Aufnahmelage : std::uint8_t {
+  Keine,
+  Laeuft,
+  Pausiert,
+  Abschluss,  // a stopped recording is being finished
+};
+
+struct Statuslage {
+  Aufnahmelage aufnahme = Aufnahmelage::Keine;
+  // The active account is usable.
+  bool angemeldet = false;
+  // The session's running time.
+  double aktiv_sekunden = 0;
+};
+
+// "mm:ss" up to 3,599 s, "h:mm:ss" from an hour on.
+std::string zeit_text(std::uint64_t sekunden);
+
+// "Bereit", "Nicht angemeldet", "Aufnahme wird abgeschlossen", "Nimmt auf, 01:05", "Pausiert, …".
+std::string statuszeile(const Statuslage& lage);
+
+// The tray tip "Tandorel: {}"; the caller cuts it to the field's 127 UTF-16 units.
+std::string tipp(std::string_view status);
+
+// "{} aufgenommen{}. Wird übertragen." with the duration and the note of the gaps.
+std::string ende_text(std::uint64_t dauer_ms, std::size_t luecken);
+
+}  // namespace kern::oberflaeche

@@ -1,0 +1,153 @@
+// What the UI thread does with the results of worker threads.
+
+#include <fmt/format.h>
+
+#include "kern/oberflaeche/status.hpp"
+#include "kern/protokoll.hpp"
+#include "kern/texte.hpp"
+#include "win/app/app.hpp"
+#include "win/fenster/fenster.hpp"
+
+namespace win::app {
+
+using kern::texte::T;
+using kern::texte::V;
+
+namespace id = fenster::id;
+
+namespace {
+
+std::optional<Nachricht> naechste() {
+  std::lock_guard lock(NACHRICHTEN.sperre);
+  if (NACHRICHTEN.schlange.empty()) return std::nullopt;
+  Nachricht n = std::move(NACHRICHTEN.schlange.front());
+  NACHRICHTEN.schlange.pop_front();
+  return n;
+}
+
+// A result of a sign-in other than the one the shell holds now is left over from a cancelled one.
+bool veraltet(const App& app, const kern::anmeldung::Abbruch& anmeldung) {
+  return !anmeldung || anmeldung != app.anmeldung_abbruch;
+}
+
+void hinweise_merken(App& app, const std::string& konto, const kern::schnittstelle::Ich& ich) {
+  if (ich.hinweis) app.hinweise[konto] = *ich.hinweis;
+}
+
+void behandeln(App& app, nachricht::Code& n) {
+  if (veraltet(app, n.anmeldung)) return;
+  kern::protokoll::schreibe(
+      fmt::format("Gerätecode angefordert: {} (gültig {} s)", n.code.user_code, n.code.gueltig_s));
+  if (HWND f = app.anmelde_fenster) {
+    fenster::text_setzen(f, id::ANMELDUNG_CODE, n.code.user_code);
+    fenster::text_setzen(f, id::ANMELDUNG_STATUS, kern::texte::fuellen(V::CodeBestaetigen, n.code.adresse));
+    fenster::aktiv_setzen(f, id::ANMELDUNG_OEFFNEN, true);
+    fenster::aktiv_setzen(f, id::ANMELDUNG_KOPIEREN, true);
+    // The browser shows the confirmation page at once.
+    oeffnen(n.code.adresse_komplett);
+  }
+  app.geraetecode = std::move(n.code);
+}
+
+void behandeln(App& app, nachricht::Angemeldet& n) {
+  // Confirmed in the browser: it counts even when its window was closed or another sign-in
+  // began meanwhile; only the sign-in the window shows is ended here.
+  const bool aktuell = n.anmeldung && n.anmeldung == app.anmeldung_abbruch;
+  if (aktuell) {
+    app.anmeldung_abbruch.reset();
+    app.geraetecode.reset();
+  }
+  const auto& e = n.ergebnis;
+  const kern::konten::Konto konto = kern::konten::Konto::aus_ich(e.server, e.ich);
+  std::string meldung;
+  if (auto gespeichert = app.tokens->schreibe(kern::anmeldung::konto_name(konto.id), e.token); !gespeichert) {
+    kern::protokoll::schreibe(fmt::format("Token nicht gespeichert: {}", gespeichert.error()));
+    meldung = kern::texte::fuellen(V::AnmeldungFehlgeschlagen, gespeichert.error());
+  } else {
+    kern::protokoll::schreibe(
+        fmt::format("Angemeldet als {} (Konto {})", konto.email.empty() ? "?" : konto.email, konto.id));
+    meldung = kern::texte::fuellen(V::AngemeldetAls, konto.email.empty() ? konto.nutzer_id : konto.email,
+                                   konto.firma.value_or(""));
+    const std::optional<std::string> vorher = app.konten.aktiv;
+    app.konten.eintragen(konto);
+    // The active account never changes under a running recording.
+    if (app.gesperrt() && vorher && *vorher != konto.id) app.konten.wechseln(*vorher);
+    if (e.ich) hinweise_merken(app, konto.id, *e.ich);
+    app.ablage->ohne_konto_zuordnen(konto.id);
+    app.zugaenge_setzen();
+    app.termine_holen(true);
+    if (!app.portal_offen()) {
+      app.einstellungen_neu();
+      if (app.portal_verfuegbar() && app.anmelde_fenster) app.form_zu(app.anmelde_fenster);
+      app.portal_oeffnen();
+    } else {
+      app.konto_gewechselt();
+    }
+  }
+  if (HWND f = app.anmelde_fenster; f && aktuell) {
+    fenster::text_setzen(f, id::ANMELDUNG_CODE, "");
+    fenster::text_setzen(f, id::ANMELDUNG_STATUS, meldung);
+    fenster::aktiv_setzen(f, id::ANMELDUNG_OEFFNEN, false);
+    fenster::aktiv_setzen(f, id::ANMELDUNG_KOPIEREN, false);
+  }
+}
+
+void behandeln(App& app, nachricht::AnmeldungFehler& n) {
+  if (veraltet(app, n.anmeldung)) return;
+  kern::protokoll::schreibe(fmt::format("Anmeldung fehlgeschlagen: {}", n.text));
+  app.geraetecode.reset();
+  if (HWND f = app.anmelde_fenster) {
+    fenster::text_setzen(f, id::ANMELDUNG_CODE, "");
+    fenster::text_setzen(f, id::ANMELDUNG_STATUS, kern::texte::fuellen(V::AnmeldungFehlgeschlagen, n.text));
+  }
+}
+
+void behandeln(App& app, nachricht::Ich& n) {
+  hinweise_merken(app, n.konto, n.ich);
+  for (kern::konten::Konto& k : app.konten.konten) {
+    if (k.id != n.konto) continue;
+    k.name = n.ich.name.value_or("");
+    k.email = n.ich.email.value_or("");
+    k.firma = n.ich.firma;
+    if (k.nutzer_id.empty()) k.nutzer_id = n.ich.nutzer_id;
+    app.konten.sichern();
+    return;
+  }
+}
+
+void behandeln(App& app, nachricht::AufnahmeEnde& n) {
+  app.abschluss_laeuft = false;
+  laufend().abschluss.schliessen();
+  // The PC may sleep again.
+  SetThreadExecutionState(ES_CONTINUOUS);
+  app.warteschlange->wecken();
+  app.hinweis(kern::texte::t(T::AufnahmeBeendet), kern::oberflaeche::ende_text(n.dauer_ms, n.luecken.size()));
+  if (app.beenden_nach_abschluss) PostMessageW(app.haupt_fenster, WM_CLOSE, 0, 0);
+}
+
+void behandeln(App& app, nachricht::Termine& n) {
+  const kern::konten::Konto* aktiv = app.konten.aktives();
+  if (!aktiv || aktiv->id != n.konto) return;
+  if (!n.ergebnis) {
+    kern::protokoll::schreibe(fmt::format("Termine nicht geladen: {}", n.ergebnis.error().text()));
+    return;
+  }
+  app.kalender_status = std::move(n.ergebnis->status);
+  app.termine = std::move(n.ergebnis->liste);
+}
+
+void behandeln(App& app, nachricht::Portal& n) {
+  if (n.draussen)
+    oeffnen(n.ziel);
+  else
+    app.portal_zeigen(n.ziel);
+}
+
+}  // namespace
+
+void App::nachrichten() {
+  while (auto n = naechste()) std::visit([&](auto& inhalt) { behandeln(*this, inhalt); }, *n);
+  symbol_setzen(false);
+}
+
+}  // namespace win::app

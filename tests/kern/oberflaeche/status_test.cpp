@@ -1,0 +1,58 @@
+#include "kern/oberflaeche/status.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kern/texte.hpp"
+
+namespace kern::oberflaeche {
+namespace {
+
+class Status : public ::testing::Test {
+ protected:
+  void TearDown() override { texte::SPRACHE = texte::Sprache::De; }
+  void sprache(texte::Sprache s) { texte::SPRACHE = s; }
+};
+
+TEST_F(Status, ZeitZweiteiligBisEineStundeDanachDreiteilig) {
+  struct Fall {
+    std::uint64_t s;
+    const char* text;
+  } faelle[] = {{0, "00:00"}, {65, "01:05"}, {3'599, "59:59"}, {3'600, "1:00:00"}, {3'725, "1:02:05"}, {360'000, "100:00:00"}};
+  for (const auto& f : faelle) EXPECT_EQ(zeit_text(f.s), f.text) << f.s;
+}
+
+TEST_F(Status, StatuszeileJeLageUndSprache) {
+  struct Fall {
+    Statuslage lage;
+    const char* de;
+    const char* en;
+  } faelle[] = {
+      {{Aufnahmelage::Keine, true, 0}, "Bereit", "Ready"},
+      {{Aufnahmelage::Keine, false, 0}, "Nicht angemeldet", "Not signed in"},
+      {{Aufnahmelage::Abschluss, true, 0}, "Aufnahme wird abgeschlossen", "Finishing recording"},
+      {{Aufnahmelage::Laeuft, true, 65.9}, "Nimmt auf, 01:05", "Recording, 01:05"},
+      {{Aufnahmelage::Laeuft, false, 3'600.2}, "Nimmt auf, 1:00:00", "Recording, 1:00:00"},
+      {{Aufnahmelage::Pausiert, true, 5}, "Pausiert, 00:05", "Paused, 00:05"},
+      {{Aufnahmelage::Laeuft, true, -3}, "Nimmt auf, 00:00", "Recording, 00:00"},
+  };
+  for (const auto& f : faelle) {
+    sprache(texte::Sprache::De);
+    EXPECT_EQ(statuszeile(f.lage), f.de);
+    sprache(texte::Sprache::En);
+    EXPECT_EQ(statuszeile(f.lage), f.en);
+  }
+}
+
+TEST_F(Status, EndeMitDauerUndLuecken) {
+  EXPECT_EQ(ende_text(2'000, 0), "00:02 aufgenommen. Wird übertragen.");
+  EXPECT_EQ(ende_text(3'725'000, 1), "1:02:05 aufgenommen, 1 Lücke vermerkt. Wird übertragen.");
+  EXPECT_EQ(ende_text(3'599'999, 2), "59:59 aufgenommen, 2 Lücken vermerkt. Wird übertragen.");
+  sprache(texte::Sprache::En);
+  EXPECT_EQ(ende_text(2'000, 2), "00:02 recorded, 2 gaps noted. Uploading.");
+  EXPECT_EQ(ende_text(61'000, 1), "01:01 recorded, 1 gap noted. Uploading.");
+}
+
+TEST_F(Status, Tipp) { EXPECT_EQ(tipp("Bereit"), "Tandorel: Bereit"); }
+
+}  // namespace
+}  // namespace kern::oberflaeche

@@ -185,6 +185,13 @@ constexpr Zeile<T::Id> T_ZEILEN[] = {
     {T::TandorelWirdGeladen, "Tandorel wird geladen …", "Loading Tandorel …"},
     {T::SystemtonUeberAusgabegeraet, "Systemton stumm, weiter über das Ausgabegerät",
      "System audio silent, switched to the output device"},
+    {T::ProblemBeiDerAufnahme, "Problem bei der Aufnahme", "Problem with the recording"},
+    {T::MikrofonNurStille, "Mikrofon liefert nur Stille", "Microphone delivers only silence"},
+    {T::MikrofonZugriffFrage,
+     "Das Mikrofon liefert nur Stille. Ist in den Windows-Einstellungen der Mikrofonzugriff für Desktop-Apps erlaubt?",
+     "The microphone delivers only silence. Is microphone access for desktop apps allowed in the Windows settings?"},
+    {T::SystemtonFehlt, "Systemton fehlt", "System audio missing"},
+    {T::MikrofonFehlt, "Mikrofon fehlt", "Microphone missing"},
 };
 
 constexpr Zeile<V::Id> V_ZEILEN[] = {
@@ -231,6 +238,13 @@ constexpr Zeile<V::Id> V_ZEILEN[] = {
     {V::StueckUnlesbar, "Stück {} lokal unlesbar", "Part {} unreadable on this PC"},
     {V::StueckImmerVerfaelscht, "Stück {} kam dreimal verfälscht beim Server an",
      "Part {} reached the server damaged three times"},
+    {V::NichtGespeichert, "Aufnahme wird nicht gespeichert: {}", "Recording is not being saved: {}"},
+    {V::SystemtonBleibtWeg,
+     "Der Systemton fehlt seit 30 Sekunden ({}). Die Aufnahme läuft weiter, Tandorel versucht es jede Sekunde neu.",
+     "System audio has been missing for 30 seconds ({}). The recording goes on; Tandorel keeps trying every second."},
+    {V::MikrofonBleibtWeg,
+     "Das Mikrofon fehlt seit 30 Sekunden ({}). Ist es angeschlossen? Die Aufnahme läuft weiter, Tandorel versucht es jede Sekunde neu.",
+     "The microphone has been missing for 30 seconds ({}). Is it connected? The recording goes on; Tandorel keeps trying every second."},
 };
 
 // Texts are kept short enough for a one-byte length.

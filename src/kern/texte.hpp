@@ -147,8 +147,13 @@ struct T {
     WebViewFehlt = 110,
     TandorelWirdGeladen = 111,
     SystemtonUeberAusgabegeraet = 112,
+    ProblemBeiDerAufnahme = 113,
+    MikrofonNurStille = 114,
+    MikrofonZugriffFrage = 115,
+    SystemtonFehlt = 116,
+    MikrofonFehlt = 117,
   };
-  static constexpr std::size_t ANZAHL = 113;
+  static constexpr std::size_t ANZAHL = 118;
 
   static Paar paar(Id id);
 };
@@ -191,8 +196,11 @@ struct V {
     StueckPasstNicht = 26,
     StueckUnlesbar = 27,
     StueckImmerVerfaelscht = 28,
+    NichtGespeichert = 29,
+    SystemtonBleibtWeg = 30,
+    MikrofonBleibtWeg = 31,
   };
-  static constexpr std::size_t ANZAHL = 29;
+  static constexpr std::size_t ANZAHL = 32;
 
   static Paar paar(Id id);
 };

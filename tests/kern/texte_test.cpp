@@ -237,6 +237,11 @@ TEST_F(TexteTabelle, GenaueBytes) {
       {T::SystemtonUeberAusgabegeraet, "Systemton stumm, weiter \xC3\xBC"
        "ber das Ausgabeger\xC3\xA4t",
        "System audio silent, switched to the output device"},
+      {T::MikrofonZugriffFrage,
+       "Das Mikrofon liefert nur Stille. Ist in den Windows-Einstellungen der Mikrofonzugriff f\xC3\xBC"
+       "r Desktop-Apps erlaubt?",
+       "The microphone delivers only silence. Is microphone access for desktop apps allowed in the Windows "
+       "settings?"},
   };
   for (const auto& f : faelle) {
     const auto [de, en] = T::paar(f.id);
@@ -249,6 +254,7 @@ TEST_F(TexteTabelle, GenaueBytes) {
   EXPECT_EQ(static_cast<int>(T::WebViewFehlt), 110);
   EXPECT_EQ(static_cast<int>(T::TandorelWirdGeladen), 111);
   EXPECT_EQ(static_cast<int>(T::SystemtonUeberAusgabegeraet), 112);
+  EXPECT_EQ(static_cast<int>(T::MikrofonFehlt), 117);
 }
 
 // Faults a copied table tends to have: lost or doubled rows, broken encodings, stray white space.

@@ -1,0 +1,69 @@
+#include "kern/leiste/anzeige.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "kern/texte.hpp"
+#include "kern/zahl.hpp"
+
+namespace kern::leiste {
+
+float pegel(std::uint16_t spitze) {
+  if (spitze == 0) return 0.0f;
+  const double db = 20.0 * std::log10(static_cast<double>(spitze) / 32'768.0);
+  return static_cast<float>(std::clamp((db + 50.0) / 50.0, 0.0, 1.0));
+}
+
+std::string laufzeit_text(double sekunden) {
+  const std::uint64_t t = zahl::u64_gekappt(sekunden);
+  if (t < 3'600) return texte::fuellen(texte::neutral::ZEIT_ZWEITEILIG, t / 60, t % 60);
+  return texte::fuellen(texte::neutral::ZEIT_DREITEILIG, t / 3'600, t / 60 % 60, t % 60);
+}
+
+std::string status_text(double sekunden, bool pausiert) {
+  return texte::fuellen(pausiert ? texte::V::Pausiert : texte::V::NimmtAuf, laufzeit_text(sekunden));
+}
+
+std::string titel(double sekunden, bool pausiert) {
+  return texte::fuellen(texte::neutral::MIT_DOPPELPUNKT, "Tandorel", status_text(sekunden, pausiert));
+}
+
+void Verlauf::anhaengen(Pegelpaar paar) {
+  std::shift_left(werte_.begin(), werte_.end(), 1);
+  werte_.back() = paar;
+}
+
+Ablesung ablesen(spur::Sitzung& sitzung, double jetzt) {
+  Ablesung a;
+  a.pausiert = sitzung.pausiert();
+  a.spitze_mic = sitzung.pegel_nehmen(spur::Spur::Mic);
+  a.spitze_system = sitzung.pegel_nehmen(spur::Spur::System);
+  a.sekunden = sitzung.aktiv_sekunden(jetzt);
+  return a;
+}
+
+Aenderung Leistenstand::takt(const Ablesung& a) {
+  Aenderung aenderung;
+  pausiert = a.pausiert;
+  if (!a.pausiert) verlauf.anhaengen({pegel(a.spitze_mic), pegel(a.spitze_system)});
+  if (fortsetzen_gezeigt != a.pausiert) {
+    fortsetzen_gezeigt = a.pausiert;
+    aenderung.erster_tipp = true;
+  }
+  if (std::string neu = leiste::titel(a.sekunden, a.pausiert); neu != titel) {
+    titel = std::move(neu);
+    aenderung.titel = true;
+  }
+  if (a.warnung != warnung) {
+    warnung = a.warnung;
+    aenderung.warnung = true;
+  }
+  return aenderung;
+}
+
+std::string_view Leistenstand::erster_tipp() const {
+  return texte::t(fortsetzen_gezeigt ? texte::T::Fortsetzen : texte::T::Pause);
+}
+
+}  // namespace kern::leiste

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "kern/oberflaeche/status.hpp"
 #include "kern/texte.hpp"
 #include "kern/zahl.hpp"
 
@@ -15,18 +16,10 @@ float pegel(std::uint16_t spitze) {
   return static_cast<float>(std::clamp((db + 50.0) / 50.0, 0.0, 1.0));
 }
 
-std::string laufzeit_text(double sekunden) {
-  const std::uint64_t t = zahl::u64_gekappt(sekunden);
-  if (t < 3'600) return texte::fuellen(texte::neutral::ZEIT_ZWEITEILIG, t / 60, t % 60);
-  return texte::fuellen(texte::neutral::ZEIT_DREITEILIG, t / 3'600, t / 60 % 60, t % 60);
-}
-
-std::string status_text(double sekunden, bool pausiert) {
-  return texte::fuellen(pausiert ? texte::V::Pausiert : texte::V::NimmtAuf, laufzeit_text(sekunden));
-}
-
 std::string titel(double sekunden, bool pausiert) {
-  return texte::fuellen(texte::neutral::MIT_DOPPELPUNKT, "Tandorel", status_text(sekunden, pausiert));
+  using oberflaeche::Aufnahmelage;
+  return oberflaeche::tipp(
+      oberflaeche::statuszeile({pausiert ? Aufnahmelage::Pausiert : Aufnahmelage::Laeuft, true, sekunden}));
 }
 
 void Verlauf::anhaengen(Pegelpaar paar) {

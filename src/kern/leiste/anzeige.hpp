@@ -17,11 +17,8 @@ namespace kern::leiste {
 // A peak (0..32,768) as a level in 0..1: -50 dBFS and below are 0, full scale is 1.
 float pegel(std::uint16_t spitze);
 
-// Whole seconds: "mm:ss" below an hour, "h:mm:ss" from 3,600 s on. Negative counts as 0.
-std::string laufzeit_text(double sekunden);
-// "Nimmt auf, 01:02" / "Pausiert, 01:02" in the interface language; the tray's status line too.
-std::string status_text(double sekunden, bool pausiert);
-// "Tandorel: " and the status.
+// "Tandorel: " and the status line of the tray: "Nimmt auf, 01:02" / "Pausiert, 01:02" in the
+// interface language, whole seconds, "h:mm:ss" from an hour on.
 std::string titel(double sekunden, bool pausiert);
 
 // The meter's history, oldest first; starts flat.

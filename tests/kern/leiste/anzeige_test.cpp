@@ -44,6 +44,7 @@ TEST(LeistePegel, VonDerSpitzeZumPegel) {
 }
 
 TEST(LeisteZeit, MinutenUndStunden) {
+  texte::SPRACHE.store(texte::Sprache::De);
   struct Fall {
     double sekunden;
     std::string erwartet;
@@ -61,7 +62,7 @@ TEST(LeisteZeit, MinutenUndStunden) {
       {-5, "00:00"},
       {std::numeric_limits<double>::quiet_NaN(), "00:00"},
   };
-  for (const Fall& f : faelle) EXPECT_EQ(laufzeit_text(f.sekunden), f.erwartet) << f.sekunden;
+  for (const Fall& f : faelle) EXPECT_EQ(titel(f.sekunden, false), "Tandorel: Nimmt auf, " + f.erwartet) << f.sekunden;
 }
 
 class LeisteTitel : public SpracheBleibt {};
@@ -81,7 +82,6 @@ TEST_F(LeisteTitel, BeideSprachenUndPause) {
   };
   for (const Fall& f : faelle) {
     texte::SPRACHE.store(f.sprache);
-    EXPECT_EQ(status_text(f.sekunden, f.pausiert), f.status);
     EXPECT_EQ(titel(f.sekunden, f.pausiert), "Tandorel: " + f.status);
   }
 }

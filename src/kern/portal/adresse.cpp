@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "kern/schnittstelle/pfade.hpp"
 
 namespace kern::portal {
@@ -73,7 +75,13 @@ std::optional<std::string> rechner(std::string_view adresse) {
   return host;
 }
 
-bool webadresse(std::string_view adresse) { return zerlegen(adresse).has_value(); }
+bool webadresse(std::string_view adresse) {
+  const bool sauber = std::none_of(adresse.begin(), adresse.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b <= 0x20 || b == 0x7f || c == '"';
+  });
+  return sauber && zerlegen(adresse).has_value();
+}
 
 std::string schema(std::string_view adresse) {
   std::string text(adresse.substr(0, adresse.find(':')));

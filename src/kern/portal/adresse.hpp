@@ -18,8 +18,10 @@ namespace kern::portal {
 // backslash in a web address as a slash, so "https://a.example\@b.example" is a page of a.example.
 std::optional<std::string> rechner(std::string_view adresse);
 
-// Whether the address may be handed to the shell: http or https with a host. The shell starts the
-// program registered for any other scheme, which a web page must never reach.
+// Whether the address may be handed to the shell: http or https with a host, and no blank, quote
+// or control character. The shell starts the program registered for any other scheme, which a web
+// page must never reach; and the browser gets the address on its command line, where a blank or a
+// quote could end it. Addresses from the browser control come escaped and pass.
 bool webadresse(std::string_view adresse);
 
 // The scheme in lower case: the text before the first ":", or the whole text without one.

@@ -58,14 +58,14 @@ Weg Regeln::navigation(std::string_view adresse, double jetzt) {
   }
   if (anmeldung_seit_) return Weg::Erlaubt;
   if (*host == GOOGLE_ANMELDUNG) return Weg::GoogleAnmeldung;
-  return Weg::Browser;
+  return webadresse(adresse) ? Weg::Browser : Weg::Verworfen;
 }
 
 NeuesFenster Regeln::neues_fenster(std::string_view adresse) const {
   const auto host = rechner(adresse);
   if (!host) return NeuesFenster::Verworfen;
   if (!heimat_.host.empty() && *host == heimat_.host) return NeuesFenster::Hier;
-  return NeuesFenster::Browser;
+  return webadresse(adresse) ? NeuesFenster::Browser : NeuesFenster::Verworfen;
 }
 
 bool Regeln::gewaehren(Recht recht, std::string_view ursprung_text) const {

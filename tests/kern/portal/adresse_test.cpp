@@ -38,6 +38,22 @@ TEST(Rechner, Faelle) {
   }
 }
 
+TEST(Webadresse, NichtsDasDieBefehlszeileDesBrowsersBricht) {
+  struct Fall {
+    std::string_view adresse;
+    bool ja;
+  } faelle[] = {
+      {"https://fremd.example/a%20b?c=%22", true},
+      {"https://fremd.example/\xc3\xbc", true},
+      {"https://fremd.example/a b", false},
+      {"https://fremd.example/\" -P x", false},
+      {"https://fremd.example/\tx", false},
+      {"https://fremd.example/\x7f", false},
+      {std::string_view("https://fremd.example/\0x", 24), false},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(webadresse(f.adresse), f.ja) << f.adresse;
+}
+
 TEST(Schema, Faelle) {
   struct Fall {
     std::string_view adresse, schema;

@@ -51,6 +51,9 @@ TEST_F(RegelnTest, NavigationOhneAnmeldung) {
       {"http://fremd.example", Weg::Browser},
       {"https://app.tandorel.de.fremd.example/", Weg::Browser},
       {"https://fremd.example\\@app.tandorel.de/", Weg::Browser},
+      // Not escaped as the browser control hands addresses over, so not for the shell either.
+      {"https://fremd.example/a b", Weg::Verworfen},
+      {"https://app.tandorel.de/a b", Weg::Erlaubt},
       {"file:///C:/Windows/System32/calc.exe", Weg::Verworfen},
       {"ms-settings:privacy-microphone", Weg::Verworfen},
       {"tandorel-fremd://start?x", Weg::Verworfen},
@@ -144,6 +147,7 @@ TEST_F(RegelnTest, NeueFenster) {
       {"file:///C:/x", NeuesFenster::Verworfen},
       {"ms-settings:", NeuesFenster::Verworfen},
       {"HTTPS://fremd.example/", NeuesFenster::Verworfen},
+      {"https://fremd.example/\"x", NeuesFenster::Verworfen},
       {"", NeuesFenster::Verworfen},
   };
   for (const auto& f : faelle) EXPECT_EQ(regeln.neues_fenster(f.adresse), f.ziel) << f.adresse;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "kern/utf8.hpp"
+#include "kern/zahl.hpp"
 
 namespace kern::texte {
 
@@ -314,6 +315,12 @@ std::string_view t(T::Id id) { return in_sprache(T::paar(id)); }
 std::string_view vorlage(V::Id id) { return in_sprache(V::paar(id)); }
 
 std::string start_fehler(std::string_view fehler) { return fuellen(V::StartFehler, fehler); }
+
+std::string laufzeit(double sekunden) {
+  const std::uint64_t s = zahl::u64_gekappt(sekunden);
+  if (s < 3600) return fuellen(neutral::ZEIT_ZWEITEILIG, s / 60, s % 60);
+  return fuellen(neutral::ZEIT_DREITEILIG, s / 3600, s / 60 % 60, s % 60);
+}
 
 Sprache sprache_waehlen_mit(std::string_view einstellung, std::uint16_t windows_sprache) {
   const char* wert = std::getenv(UMGEBUNG_SPRACHE);

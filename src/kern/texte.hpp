@@ -239,6 +239,10 @@ std::string fuellen(V::Id id, Args&&... args) {
 // "Aufnahme ließ sich nicht starten: …" / "Could not start the recording: …" with the error text.
 std::string start_fehler(std::string_view fehler);
 
+// A recording's running time: whole seconds (fraction dropped, negative and NaN as 0) as "mm:ss",
+// from one hour on as "h:mm:ss".
+std::string laufzeit(double sekunden);
+
 // Environment variable that overrides the language setting, e.g. for screenshots and tests.
 inline constexpr const char* UMGEBUNG_SPRACHE = "TANDOREL_SPRACHE";
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -332,6 +333,25 @@ TEST_F(TexteVorlagen, StartFehlerInBeidenSprachen) {
     setze(f.sprache);
     EXPECT_EQ(start_fehler(f.fehler), f.erwartet) << name(f.sprache) << " " << f.fehler;
   }
+}
+
+TEST(Laufzeit, Faelle) {
+  struct Fall {
+    double sekunden;
+    std::string_view erwartet;
+  };
+  const Fall faelle[] = {
+      {0, "00:00"},
+      {59.999, "00:59"},
+      {61, "01:01"},
+      {3599.9, "59:59"},
+      {3600, "1:00:00"},
+      {3661, "1:01:01"},
+      {36000 + 59 * 60 + 59, "10:59:59"},
+      {-5, "00:00"},
+      {std::numeric_limits<double>::quiet_NaN(), "00:00"},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(laufzeit(f.sekunden), f.erwartet) << f.sekunden;
 }
 
 TEST_F(TexteVorlagen, FuellenMitFalschenArgumentenGibtDieVorlage) {

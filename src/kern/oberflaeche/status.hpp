@@ -25,9 +25,6 @@ struct Statuslage {
   double aktiv_sekunden = 0;
 };
 
-// "mm:ss" up to 3,599 s, "h:mm:ss" from an hour on.
-std::string zeit_text(std::uint64_t sekunden);
-
 // "Bereit", "Nicht angemeldet", "Aufnahme wird abgeschlossen", "Nimmt auf, 01:05", "Pausiert, …".
 std::string statuszeile(const Statuslage& lage);
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kern/oberflaeche/status.hpp"
+
 namespace kern::portal {
 
 inline constexpr std::uint32_t STANDARD_DPI = 96;
@@ -38,7 +40,7 @@ enum class Aktion : std::uint8_t {
   Pausiert = 3,  // click: the note window
 };
 
-enum class Aufnahmelage : std::uint8_t { Keine, Laeuft, Pausiert, Abschluss };
+using oberflaeche::Aufnahmelage;
 
 struct Aktionsknopf {
   std::string text;

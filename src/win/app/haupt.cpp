@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "kern/oberflaeche/status.hpp"
+#include "kern/portal/adresse.hpp"
 #include "kern/protokoll.hpp"
 #include "kern/utf8.hpp"
 #include "win/app/app.hpp"
@@ -59,16 +60,6 @@ NOTIFYICONDATAW symboldaten(HWND fenster, UINT flaggen) {
   d.uID = SYMBOL_ID;
   d.uFlags = flaggen;
   return d;
-}
-
-bool ist_webadresse(std::string_view ziel) {
-  const auto beginnt = [&](std::string_view schema) {
-    if (ziel.size() < schema.size()) return false;
-    for (std::size_t i = 0; i < schema.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(ziel[i])) != schema[i]) return false;
-    return true;
-  };
-  return beginnt("https://") || beginnt("http://");
 }
 
 // A recording left running when Windows ends the session is finished before the process goes:
@@ -154,7 +145,7 @@ HICON symbol(WORD id, int groesse) {
 void oeffnen(std::string_view ziel) {
   const auto protokoll = kern::protokoll::datei();
   const bool ist_protokoll = protokoll && ziel == kern::utf8::aus_pfad(*protokoll);
-  if (!ist_webadresse(ziel) && !ist_protokoll) {
+  if (!kern::portal::webadresse(ziel) && !ist_protokoll) {
     kern::protokoll::schreibe(fmt::format("Nicht geöffnet, keine Web-Adresse: {}", kern::utf8::anfang(ziel, 200)));
     return;
   }

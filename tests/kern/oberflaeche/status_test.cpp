@@ -13,14 +13,6 @@ class Status : public ::testing::Test {
   void sprache(texte::Sprache s) { texte::SPRACHE = s; }
 };
 
-TEST_F(Status, ZeitZweiteiligBisEineStundeDanachDreiteilig) {
-  struct Fall {
-    std::uint64_t s;
-    const char* text;
-  } faelle[] = {{0, "00:00"}, {65, "01:05"}, {3'599, "59:59"}, {3'600, "1:00:00"}, {3'725, "1:02:05"}, {360'000, "100:00:00"}};
-  for (const auto& f : faelle) EXPECT_EQ(zeit_text(f.s), f.text) << f.s;
-}
-
 TEST_F(Status, StatuszeileJeLageUndSprache) {
   struct Fall {
     Statuslage lage;

@@ -142,7 +142,12 @@ class Erfassung {
         UINT64 position = 0;
         hr = strom.erfassung->GetBuffer(&daten, &frames, &flags, nullptr, &position);
         if (FAILED(hr)) return verloren(hr);
-        if (hr == AUDCLNT_S_BUFFER_EMPTY || frames == 0) break;
+        if (hr == AUDCLNT_S_BUFFER_EMPTY || frames == 0) {
+          // Releasing an empty packet is optional, and keeps the next GetBuffer in order where
+          // the engine counts it as taken; where it does not, the refusal means nothing.
+          (void)strom.erfassung->ReleaseBuffer(0);
+          break;
+        }
         const std::size_t anzahl = std::size_t{frames} * strom.kanaele;
         if (!daten || (flags & AUDCLNT_BUFFERFLAGS_SILENT)) {
           proben_.assign(anzahl, 0);

@@ -181,6 +181,26 @@ class Attrappenfaden : public test::Aufnahme {
   std::thread faden_;
 };
 
+TEST_F(Attrappenfaden, LeeresPaketWirdFreigegebenUndDieErfassungLaeuftWeiter) {
+  const auto sitzung = sitzung_bauen();
+  const Com<Pakete> pakete(new Pakete({480, 0, 480, 0, 480}, false));
+  const auto geoeffnet = std::make_shared<std::atomic<int>>(0);
+  starten(Spur::Mic, sitzung, [=]() -> std::expected<Strom, std::string> {
+    if ((*geoeffnet)++ > 0) return std::unexpected("nur ein Strom");
+    return erfassung::starten(Com<IAudioClient>(new Client(S_OK, pakete)), 1);
+  });
+  ASSERT_TRUE(test::bis([&] { return pakete->abgespielt(); }, std::chrono::seconds(5)))
+      << "nicht alle Pakete abgeholt; Neuaufbau: " << steht_im_log("Neuaufbau mic");
+  anhalten();
+  (void)sitzung->beenden(uhr::jetzt());
+
+  EXPECT_EQ(pakete->leer_freigegeben(), 2);
+  EXPECT_EQ(*geoeffnet, 1) << "kein Neuaufbau";
+  EXPECT_FALSE(steht_im_log("Neuaufbau mic"));
+  const auto proben = this->proben(Spur::Mic);
+  EXPECT_EQ(std::count(proben.begin(), proben.end(), 1000), 3 * 480);
+}
+
 TEST_F(Attrappenfaden, StummerProzessLoopbackWirdLueckeAbBeginnDerStille) {
   const auto sitzung = sitzung_bauen();
   const auto geoeffnet = std::make_shared<std::atomic<int>>(0);

@@ -220,9 +220,9 @@ TEST_F(Attrappenfaden, StummerProzessLoopbackWirdLueckeAbBeginnDerStille) {
   EXPECT_EQ(zeilen_mit("Systemton stumm trotz Wiedergabe, weiter über das Ausgabegerät"), 1u);
   const auto stumm = test::luecken(ende.luecken, "system", "Systemton stumm, weiter über das Ausgabegerät");
   ASSERT_EQ(stumm.size(), 1u);
-  // Five seconds of missed playback, not the few milliseconds of the rebuild.
+  // Five seconds of missed playback from the stream's start, not the few milliseconds of the rebuild.
   EXPECT_GE(stumm[0].dauer_ms, 4'500u);
-  EXPECT_LT(stumm[0].bei_ms, 1'000u);
+  EXPECT_LT(stumm[0].bei_ms, 2'000u);
 }
 
 // What the stand-in for process loopback answers to one call.

@@ -22,8 +22,15 @@ const std::vector<std::uint8_t>& puffer() {
   return daten;
 }
 
+// The fastest way this CPU has, as every chunk is hashed.
 void sha256_unser(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kern::sha256::sha256_hex(puffer()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * puffer().size()));
+}
+
+// The plain C++ way of CPUs without the SHA extensions.
+void sha256_portabel(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(kern::sha256::sha256_hex(puffer(), kern::sha256::Weg::Portabel));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * puffer().size()));
 }
 
@@ -38,8 +45,11 @@ void sha256_openssl(benchmark::State& state) {
 }
 
 BENCHMARK(sha256_unser)->Unit(benchmark::kMillisecond);
+BENCHMARK(sha256_portabel)->Unit(benchmark::kMillisecond);
 BENCHMARK(sha256_openssl)->Unit(benchmark::kMillisecond);
 
-const bool registriert = (bench::vergleichen("SHA-256 ours vs. OpenSSL", "sha256_unser", "sha256_openssl"), true);
+const bool registriert = (bench::vergleichen("SHA-256 ours vs. OpenSSL", "sha256_unser", "sha256_openssl"),
+                          bench::vergleichen("SHA-256 portable vs. OpenSSL", "sha256_portabel", "sha256_openssl"),
+                          true);
 
 }  // namespace

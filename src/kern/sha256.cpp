@@ -3,19 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#include "kern/sha256_intern.hpp"
+
 namespace kern::sha256 {
 namespace {
-
-constexpr std::array<std::uint32_t, 64> K = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
-};
 
 constexpr std::array<std::uint32_t, 8> ANFANG = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
@@ -24,7 +15,22 @@ inline std::uint32_t gross_endian(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
+using Bloecke = void (*)(std::array<std::uint32_t, 8>&, const std::uint8_t*, std::size_t);
+
+void portabel(std::array<std::uint32_t, 8>& zustand, const std::uint8_t* daten, std::size_t anzahl) {
+  for (std::size_t i = 0; i < anzahl; ++i) block(zustand, daten + 64 * i);
+}
+
+Bloecke bloecke_fuer(Weg weg) { return weg == Weg::ShaErweiterung && verfuegbar(weg) ? x86::bloecke : portabel; }
+
 }  // namespace
+
+bool verfuegbar(Weg weg) {
+  static const bool sha_erweiterung = x86::sha_erweiterung_da();
+  return weg == Weg::Portabel || sha_erweiterung;
+}
+
+Weg bester_weg() { return verfuegbar(Weg::ShaErweiterung) ? Weg::ShaErweiterung : Weg::Portabel; }
 
 void block(std::array<std::uint32_t, 8>& zustand, const std::uint8_t* daten) {
   std::uint32_t w[64];
@@ -49,11 +55,12 @@ void block(std::array<std::uint32_t, 8>& zustand, const std::uint8_t* daten) {
   zustand[4] += e, zustand[5] += f, zustand[6] += g, zustand[7] += h;
 }
 
-std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+std::string sha256_hex(std::span<const std::uint8_t> bytes, Weg weg) {
+  const Bloecke bloecke = bloecke_fuer(weg);
   std::array<std::uint32_t, 8> zustand = ANFANG;
   const std::size_t n = bytes.size();
   const std::size_t voll = n - n % 64;
-  for (std::size_t i = 0; i < voll; i += 64) block(zustand, bytes.data() + i);
+  if (voll > 0) bloecke(zustand, bytes.data(), voll / 64);
 
   std::uint8_t rest[128] = {};
   const std::size_t r = n % 64;
@@ -62,8 +69,7 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   const std::size_t ende = r < 56 ? 64 : 128;
   const std::uint64_t bits = static_cast<std::uint64_t>(n) * 8;
   for (int i = 0; i < 8; ++i) rest[ende - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-  block(zustand, rest);
-  if (ende == 128) block(zustand, rest + 64);
+  bloecke(zustand, rest, ende / 64);
 
   static constexpr char HEX[] = "0123456789abcdef";
   std::string text(64, '0');
@@ -76,6 +82,8 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   }
   return text;
 }
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) { return sha256_hex(bytes, bester_weg()); }
 
 std::string sha256_hex(std::string_view bytes) {
   return sha256_hex(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));

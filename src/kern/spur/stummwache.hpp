@@ -5,6 +5,7 @@
 // switches to the output device's own loopback.
 
 #include <cstdint>
+#include <optional>
 
 namespace kern::spur {
 
@@ -20,10 +21,14 @@ inline constexpr double BLICK_HOECHSTENS_SEKUNDEN = 0.5;
 struct Stummwache {
   // Audible playback the capture stayed silent through since it last delivered sound.
   double verpasst_sekunden = 0;
+  // Clock time at which the first of that playback began: what the recording lost from then on
+  // becomes the gap of the switch. Empty while nothing was missed.
+  std::optional<double> verpasst_seit;
 
-  // The watch after one look at both meters over the last `dauer_sekunden`: `wiedergabe` is the
-  // device's peak meter, `erfasst` the peak of what the capture delivered in that time.
-  Stummwache nach(double dauer_sekunden, float wiedergabe, std::uint16_t erfasst) const;
+  // The watch after one look at both meters at clock time `jetzt`, over the `dauer_sekunden`
+  // before it: `wiedergabe` is the device's peak meter, `erfasst` the peak of what the capture
+  // delivered in that time.
+  Stummwache nach(double jetzt, double dauer_sekunden, float wiedergabe, std::uint16_t erfasst) const;
   bool umschalten() const { return verpasst_sekunden >= VERPASST_SEKUNDEN; }
 };
 

@@ -45,17 +45,19 @@ class Waechter {
     if (wiedergabe_) erfasst_ = std::max(erfasst_, kern::spur::spitze(samples));
   }
 
-  // True once the playback device has played audibly for long while the capture stayed silent.
-  bool stumm_trotz_wiedergabe() {
-    if (!wiedergabe_) return false;
+  // Once the playback device has played audibly for long while the capture stayed silent: the
+  // clock time from which the recording lost it.
+  std::optional<double> stumm_trotz_wiedergabe() {
+    if (!wiedergabe_) return std::nullopt;
     const double jetzt = uhr::jetzt();
-    if (jetzt - letzter_blick_ < BLICK_ABSTAND_SEKUNDEN) return false;
+    if (jetzt - letzter_blick_ < BLICK_ABSTAND_SEKUNDEN) return std::nullopt;
     float pegel = 0;
     if (FAILED(wiedergabe_->GetPeakValue(&pegel))) pegel = 0;
-    wache_ = wache_.nach(jetzt - letzter_blick_, pegel, erfasst_);
+    wache_ = wache_.nach(jetzt, jetzt - letzter_blick_, pegel, erfasst_);
     erfasst_ = 0;
     letzter_blick_ = jetzt;
-    return wache_.umschalten();
+    if (!wache_.umschalten()) return std::nullopt;
+    return wache_.verpasst_seit.value_or(jetzt);
   }
 
  private:
@@ -63,6 +65,12 @@ class Waechter {
   kern::spur::Stummwache wache_;
   double letzter_blick_;
   std::uint16_t erfasst_ = 0;
+};
+
+// Why a running stream must be rebuilt, and since when its track lacks the audio.
+struct Abbruch {
+  std::string grund;
+  double seit;
 };
 
 class Erfassung {
@@ -80,11 +88,11 @@ class Erfassung {
       if (!strom) return;
       if (ausfall) (void)sitzung_->strom_zurueck(spur_, uhr::jetzt());
       kern::protokoll::schreibe(fmt::format("{} läuft", name()));
-      const std::optional<std::string> grund = erfassen(*strom);
+      std::optional<Abbruch> abbruch = erfassen(*strom);
       (void)strom->client->Stop();
       strom.reset();
-      ausfall = grund.has_value();
-      if (grund) sitzung_->neuaufbau_beginnt(spur_, *grund, uhr::jetzt());
+      ausfall = abbruch.has_value();
+      if (abbruch) sitzung_->neuaufbau_beginnt(spur_, std::move(abbruch->grund), abbruch->seit);
     }
   }
 
@@ -116,23 +124,30 @@ class Erfassung {
     }
   }
 
-  // Captures until a rebuild is due; gives its reason, or none when the stop flag ended it.
-  std::optional<std::string> erfassen(Strom& strom) {
+  // Captures until a rebuild is due; gives its reason and since when the track lacks its audio,
+  // or none when the stop flag ended it.
+  std::optional<Abbruch> erfassen(Strom& strom) {
+    const auto verloren = [](HRESULT hr) { return Abbruch{geraet_weg(hr), uhr::jetzt()}; };
     Waechter waechter(strom.wiedergabe.get());
     while (!wechsel_->exchange(false)) {
       WaitForSingleObject(strom.ereignis.get(), PAKET_WARTEN_MS);
       while (true) {
         UINT32 bereit = 0;
         HRESULT hr = strom.erfassung->GetNextPacketSize(&bereit);
-        if (FAILED(hr)) return geraet_weg(hr);
+        if (FAILED(hr)) return verloren(hr);
         if (bereit == 0) break;
         BYTE* daten = nullptr;
         UINT32 frames = 0;
         DWORD flags = 0;
         UINT64 position = 0;
         hr = strom.erfassung->GetBuffer(&daten, &frames, &flags, nullptr, &position);
-        if (FAILED(hr)) return geraet_weg(hr);
-        if (hr == AUDCLNT_S_BUFFER_EMPTY || frames == 0) break;
+        if (FAILED(hr)) return verloren(hr);
+        if (hr == AUDCLNT_S_BUFFER_EMPTY || frames == 0) {
+          // Releasing an empty packet is optional, and keeps the next GetBuffer in order where
+          // the engine counts it as taken; where it does not, the refusal means nothing.
+          (void)strom.erfassung->ReleaseBuffer(0);
+          break;
+        }
         const std::size_t anzahl = std::size_t{frames} * strom.kanaele;
         if (!daten || (flags & AUDCLNT_BUFFERFLAGS_SILENT)) {
           proben_.assign(anzahl, 0);
@@ -141,21 +156,21 @@ class Erfassung {
           proben_.assign(erste, erste + anzahl);
         }
         hr = strom.erfassung->ReleaseBuffer(frames);
-        if (FAILED(hr)) return geraet_weg(hr);
+        if (FAILED(hr)) return verloren(hr);
         waechter.gehoert(proben_);
         sitzung_->platzieren(spur_, proben_, uhr::jetzt(), position);
       }
       // Classic loopback delivers nothing while nothing plays: the time line must go on.
       if (spur_ == Spur::System) sitzung_->auffuellen(uhr::jetzt() - AUFFUELLEN_NACHLAUF_SEKUNDEN);
       if (stopp_->load()) return std::nullopt;
-      if (waechter.stumm_trotz_wiedergabe()) {
+      if (const auto stumm_seit = waechter.stumm_trotz_wiedergabe()) {
         kern::protokoll::schreibe("Systemton stumm trotz Wiedergabe, weiter über das Ausgabegerät");
+        // Silence while audio played is no passing failure: not again in this recording.
         weg_.nur_ausgabegeraet = true;
-        weg_.ausgabegeraet_gemeldet = true;
-        return grund(T::SystemtonUeberAusgabegeraet);
+        return Abbruch{grund(T::SystemtonUeberAusgabegeraet), *stumm_seit};
       }
     }
-    return grund(T::StandardgeraetGeaendert);
+    return Abbruch{grund(T::StandardgeraetGeaendert), uhr::jetzt()};
   }
 
   const Spur spur_;

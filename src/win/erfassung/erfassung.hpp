@@ -1,8 +1,8 @@
 #pragma once
 // Capture of one track of a running recording, WASAPI shared and event-driven, converted by the
 // engine to 48 kHz 16-bit: the system audio through process loopback without this program's
-// process tree (or the output device's loopback where that is missing or stays silent), and the
-// chosen microphone. The thread only moves samples; the `Sitzung` decides where they go.
+// process tree (or the output device's loopback where that is missing, fails or stays silent),
+// and the chosen microphone. The thread only moves samples; the `Sitzung` decides where they go.
 //
 // Needs COM (multithreaded apartment) on the calling thread; `faden` sets it up itself.
 
@@ -91,15 +91,33 @@ class Aufbaulog {
 
 // What the system track learns about its ways to the system audio during one recording.
 struct Systemweg {
-  // Process loopback failed or stayed silent once: the output device for the rest of the recording.
+  // This Windows has no process loopback, or it stayed silent: the output device for the rest of
+  // the recording. After any other failure it is tried again at the next build.
   bool nur_ausgabegeraet = false;
-  // Each way is logged once, with the reason for leaving process loopback.
-  bool prozess_loopback_gemeldet = false;
-  bool ausgabegeraet_gemeldet = false;
+  // The last stream came through process loopback: a change of way is logged, a repeat is not.
+  bool ueber_prozess_loopback = false;
   bool ohne_waechter_gemeldet = false;
 };
 
-std::expected<Strom, std::string> system_oeffnen(Systemweg& weg, Aufbaulog& log);
+// A call the system refused: its answer, and the text for the log.
+struct Absage {
+  HRESULT code = E_FAIL;
+  std::string text;
+};
+
+// One fresh, uninitialised audio client per call.
+using Clientquelle = std::function<std::expected<Com<IAudioClient>, Absage>()>;
+
+// Where the system track gets its clients: process loopback first, the output device's loopback
+// where that is missing or fails. Tests stand in for either.
+struct Systemquellen {
+  Clientquelle prozess_loopback;
+  Clientquelle ausgabegeraet;
+};
+Systemquellen echte_systemquellen();
+
+std::expected<Strom, std::string> system_oeffnen(Systemweg& weg, Aufbaulog& log,
+                                                 const Systemquellen& quellen = echte_systemquellen());
 // The microphone of the current choice; a chosen device that is not there gives way to the
 // communications device.
 std::expected<Strom, std::string> mikrofon_oeffnen(Aufbaulog& log);

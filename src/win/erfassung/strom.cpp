@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 #include <propidl.h>
 
+#include <vector>
+
 #include "kern/protokoll.hpp"
+#include "kern/spur/prozess_loopback.hpp"
 #include "win/erfassung/erfassung.hpp"
 #include "win/mikrofon.hpp"
 #include "win/gemeinsam/systemfehler.hpp"
@@ -14,7 +17,24 @@ namespace {
 
 static_assert(sizeof(AUDIOCLIENT_ACTIVATION_PARAMS) == 12, "the activation blob is 12 bytes");
 
+using kern::spur::LoopbackSchritt;
 using systemfehler::text_hr;
+
+// The core decides on plain numbers; they must be the system's.
+constexpr std::uint32_t als_zahl(HRESULT hr) { return static_cast<std::uint32_t>(hr); }
+namespace antwort = kern::spur::antwort;
+static_assert(antwort::NICHT_IMPLEMENTIERT == als_zahl(E_NOTIMPL));
+static_assert(antwort::KEINE_SCHNITTSTELLE == als_zahl(E_NOINTERFACE));
+static_assert(antwort::KLASSE_NICHT_VERFUEGBAR == als_zahl(CLASS_E_CLASSNOTAVAILABLE));
+static_assert(antwort::KLASSE_NICHT_REGISTRIERT == als_zahl(REGDB_E_CLASSNOTREG));
+static_assert(antwort::DATEI_FEHLT == als_zahl(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)));
+static_assert(antwort::PFAD_FEHLT == als_zahl(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)));
+static_assert(antwort::NICHT_UNTERSTUETZT == als_zahl(HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED)));
+static_assert(antwort::ZU_WENIG_SPEICHER == als_zahl(E_OUTOFMEMORY));
+static_assert(antwort::GERAET_UNGUELTIG == als_zahl(AUDCLNT_E_DEVICE_INVALIDATED));
+static_assert(antwort::ENDPUNKT_NICHT_ERSTELLT == als_zahl(AUDCLNT_E_ENDPOINT_CREATE_FAILED));
+static_assert(antwort::DIENST_LAEUFT_NICHT == als_zahl(AUDCLNT_E_SERVICE_NOT_RUNNING));
+static_assert(antwort::RESSOURCEN_UNGUELTIG == als_zahl(AUDCLNT_E_RESOURCES_INVALIDATED));
 
 WAVEFORMATEX format(std::uint16_t kanaele) {
   WAVEFORMATEX f{};
@@ -34,7 +54,11 @@ HRESULT initialisieren(IAudioClient* client, DWORD flags, std::uint16_t kanaele)
 }
 
 // A call that succeeds without handing out its interface fails all the same.
-std::string ohne_schnittstelle(HRESULT hr) { return text_hr(FAILED(hr) ? hr : E_NOINTERFACE); }
+Absage absage(HRESULT hr) {
+  const HRESULT code = FAILED(hr) ? hr : E_NOINTERFACE;
+  return {code, text_hr(code)};
+}
+std::string ohne_schnittstelle(HRESULT hr) { return absage(hr).text; }
 
 template <class T>
 std::expected<Com<T>, std::string> aktivieren(IMMDevice* geraet) {
@@ -61,9 +85,9 @@ std::expected<Com<T>, std::string> am_ausgabegeraet() {
   return aktivieren<T>(geraet->get());
 }
 
-std::expected<Com<IAudioClient>, std::string> prozess_loopback() {
+std::expected<Com<IAudioClient>, Absage> prozess_loopback() {
   auto aktiviert = Aktiviert::neu();
-  if (!aktiviert) return std::unexpected(aktiviert.error());
+  if (!aktiviert) return std::unexpected(Absage{E_FAIL, aktiviert.error()});
   AUDIOCLIENT_ACTIVATION_PARAMS parameter{};
   parameter.ActivationType = AUDIOCLIENT_ACTIVATION_TYPE_PROCESS_LOOPBACK;
   parameter.ProcessLoopbackParams.TargetProcessId = GetCurrentProcessId();
@@ -78,34 +102,55 @@ std::expected<Com<IAudioClient>, std::string> prozess_loopback() {
   Com<IActivateAudioInterfaceAsyncOperation> vorgang;
   HRESULT hr = ActivateAudioInterfaceAsync(VIRTUAL_AUDIO_DEVICE_PROCESS_LOOPBACK, __uuidof(IAudioClient), &huelle,
                                            aktiviert->get(), vorgang.setzen());
-  if (FAILED(hr) || !vorgang) return std::unexpected(ohne_schnittstelle(hr));
+  if (FAILED(hr) || !vorgang) return std::unexpected(absage(hr));
   if (WaitForSingleObject((*aktiviert)->ereignis(), AKTIVIERUNG_WARTEN_MS) != WAIT_OBJECT_0)
-    return std::unexpected(fmt::format("Process Loopback antwortet nicht (0x{:08X})", static_cast<DWORD>(E_PENDING)));
+    return std::unexpected(
+        Absage{E_PENDING, fmt::format("Process Loopback antwortet nicht (0x{:08X})", static_cast<DWORD>(E_PENDING))});
 
   HRESULT ergebnis = E_FAIL;
   Com<IUnknown> schnittstelle;
   hr = vorgang->GetActivateResult(&ergebnis, schnittstelle.setzen());
-  if (FAILED(hr)) return std::unexpected(text_hr(hr));
-  if (FAILED(ergebnis) || !schnittstelle) return std::unexpected(ohne_schnittstelle(ergebnis));
+  if (FAILED(hr)) return std::unexpected(absage(hr));
+  if (FAILED(ergebnis) || !schnittstelle) return std::unexpected(absage(ergebnis));
   Com<IAudioClient> client;
   hr = schnittstelle.abfragen(client);
-  if (FAILED(hr) || !client) return std::unexpected(ohne_schnittstelle(hr));
+  if (FAILED(hr) || !client) return std::unexpected(absage(hr));
   return client;
 }
 
+std::expected<Com<IAudioClient>, Absage> ausgabegeraet() {
+  auto client = am_ausgabegeraet<IAudioClient>();
+  if (!client) return std::unexpected(Absage{E_FAIL, client.error()});
+  return std::move(*client);
+}
+
+// Why stereo loopback did not open: at which step, with the system's answers.
+struct Fehlversuch {
+  LoopbackSchritt schritt;
+  std::vector<std::uint32_t> codes;
+  std::string text;
+};
+
 // Stereo loopback in two attempts, each on a fresh client of `quelle`.
-template <class Quelle>
-std::expected<Strom, std::string> stereo_oeffnen(Quelle&& quelle, Aufbaulog& log) {
+std::expected<Strom, Fehlversuch> stereo_oeffnen(const Clientquelle& quelle, Aufbaulog& log) {
+  std::vector<std::uint32_t> abgelehnt;
   std::string fehler;
   for (const DWORD flags : {FLAGS_SYSTEM_ERST, FLAGS_SYSTEM_ZWEIT}) {
     auto client = quelle();
-    if (!client) return std::unexpected(client.error());
+    if (!client)
+      return std::unexpected(Fehlversuch{LoopbackSchritt::Aktivierung, {als_zahl(client.error().code)},
+                                         std::move(client.error().text)});
     const HRESULT hr = initialisieren(client->get(), flags, 2);
-    if (SUCCEEDED(hr)) return starten(std::move(*client), 2);
+    if (SUCCEEDED(hr)) {
+      auto strom = starten(std::move(*client), 2);
+      if (!strom) return std::unexpected(Fehlversuch{LoopbackSchritt::Start, {}, std::move(strom.error())});
+      return std::move(*strom);
+    }
+    abgelehnt.push_back(als_zahl(hr));
     fehler = text_hr(hr);
     log.schreibe(fmt::format("Systemton: Initialize mit Flags {:#x} abgelehnt: {}", flags, fehler));
   }
-  return std::unexpected(fehler);
+  return std::unexpected(Fehlversuch{LoopbackSchritt::Initialisierung, std::move(abgelehnt), fehler});
 }
 
 // Any way of getting the chosen device wrong ends in the communications device.
@@ -173,11 +218,13 @@ void Aufbaulog::schreibe(const std::string& zeile) {
   if (geschrieben_.insert(zeile).second) kern::protokoll::schreibe(zeile);
 }
 
-std::expected<Strom, std::string> system_oeffnen(Systemweg& weg, Aufbaulog& log) {
+Systemquellen echte_systemquellen() { return {prozess_loopback, ausgabegeraet}; }
+
+std::expected<Strom, std::string> system_oeffnen(Systemweg& weg, Aufbaulog& log, const Systemquellen& quellen) {
   if (!weg.nur_ausgabegeraet) {
-    auto strom = stereo_oeffnen(prozess_loopback, log);
+    auto strom = stereo_oeffnen(quellen.prozess_loopback, log);
     if (strom) {
-      if (!std::exchange(weg.prozess_loopback_gemeldet, true))
+      if (!std::exchange(weg.ueber_prozess_loopback, true))
         kern::protokoll::schreibe("Systemton über Process Loopback, ohne die Klänge des Programms");
       if (auto pegel = am_ausgabegeraet<IAudioMeterInformation>()) {
         strom->wiedergabe = std::move(*pegel);
@@ -185,15 +232,22 @@ std::expected<Strom, std::string> system_oeffnen(Systemweg& weg, Aufbaulog& log)
         kern::protokoll::schreibe(
             fmt::format("Systemton ohne Wächter, Pegel des Ausgabegeräts nicht lesbar: {}", pegel.error()));
       }
-      return strom;
+      return std::move(*strom);
     }
-    // Missing before Windows 10 2004, and the attempt costs up to 10 s: not again in this recording.
-    weg.nur_ausgabegeraet = true;
-    if (!std::exchange(weg.ausgabegeraet_gemeldet, true))
+    const Fehlversuch& fehl = strom.error();
+    if (kern::spur::prozess_loopback_fehlt(fehl.schritt, fehl.codes)) {
+      weg.nur_ausgabegeraet = true;
       kern::protokoll::schreibe(
-          fmt::format("Systemton über das Ausgabegerät, Process Loopback nicht verfügbar: {}", strom.error()));
+          fmt::format("Systemton über das Ausgabegerät, Process Loopback nicht verfügbar: {}", fehl.text));
+    } else {
+      log.schreibe(fmt::format(
+          "Systemton vorerst über das Ausgabegerät, Process Loopback beim nächsten Aufbau wieder: {}", fehl.text));
+    }
   }
-  return stereo_oeffnen(am_ausgabegeraet<IAudioClient>, log);
+  auto strom = stereo_oeffnen(quellen.ausgabegeraet, log);
+  if (!strom) return std::unexpected(std::move(strom.error().text));
+  weg.ueber_prozess_loopback = false;
+  return std::move(*strom);
 }
 
 std::expected<Strom, std::string> mikrofon_oeffnen(Aufbaulog& log) {

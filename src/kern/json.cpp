@@ -92,4 +92,18 @@ std::optional<std::uint64_t> u64(const Wert& objekt, std::string_view schluessel
   return w ? als_u64(*w) : std::nullopt;
 }
 
+std::map<std::string, std::uint32_t> zaehler(const Wert& objekt, std::string_view schluessel) {
+  std::map<std::string, std::uint32_t> karte;
+  const Wert* w = feld(objekt, schluessel);
+  if (!w || !w->is_object()) return karte;
+  for (const auto& [name, wert] : w->items()) {
+    if (wert.is_number_unsigned()) {
+      karte[name] = static_cast<std::uint32_t>(wert.get<std::uint64_t>());
+    } else if (wert.is_number_integer() && wert.get<std::int64_t>() >= 0) {
+      karte[name] = static_cast<std::uint32_t>(wert.get<std::int64_t>());
+    }
+  }
+  return karte;
+}
+
 }  // namespace kern::json

@@ -3,6 +3,7 @@
 // object lists its keys in ascending byte order. Nothing here throws.
 
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -33,5 +34,8 @@ const Wert* feld(const Wert& objekt, std::string_view schluessel);
 std::optional<std::string> text(const Wert& objekt, std::string_view schluessel);
 std::optional<bool> wahrheit(const Wert& objekt, std::string_view schluessel);
 std::optional<std::uint64_t> u64(const Wert& objekt, std::string_view schluessel);
+// Counts per name, such as chunks per track: only members holding a non-negative integer, of
+// which the low 32 bits are kept; empty when the member is no object.
+std::map<std::string, std::uint32_t> zaehler(const Wert& objekt, std::string_view schluessel);
 
 }  // namespace kern::json

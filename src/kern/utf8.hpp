@@ -41,5 +41,9 @@ std::string_view anfang(std::string_view text, std::size_t zeichen);
 inline std::span<const std::uint8_t> bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
+// The other way round, e.g. a reply body for the JSON reader; the bytes are not checked.
+inline std::string_view als_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 }  // namespace kern::utf8

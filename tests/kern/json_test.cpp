@@ -98,5 +98,15 @@ TEST(Json, FelderMitTyp) {
   EXPECT_EQ(text(lies("[1]"), "t"), std::nullopt);
 }
 
+TEST(Json, ZaehlerNurNichtNegativeGanzeZahlen) {
+  using Karte = std::map<std::string, std::uint32_t>;
+  const Wert o = lies(R"({"k": {"a": 3, "b": "4", "c": -1, "d": 2.0, "e": 4294967298, "f": null, "g": -0}, "l": [1]})");
+  EXPECT_EQ(zaehler(o, "k"), (Karte{{"a", 3}, {"e", 2}, {"g", 0}}));
+  // Built in code, a number is a signed integer.
+  EXPECT_EQ(zaehler(Wert{{"k", {{"a", 7}}}}, "k"), (Karte{{"a", 7}}));
+  EXPECT_EQ(zaehler(o, "l"), Karte{});
+  EXPECT_EQ(zaehler(o, "fehlt"), Karte{});
+}
+
 }  // namespace
 }  // namespace kern::json

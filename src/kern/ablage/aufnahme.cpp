@@ -21,17 +21,6 @@ std::vector<std::string> text_liste(const Wert& o, std::string_view k) {
   return liste;
 }
 
-// Only non-negative integers count; the low 32 bits of each are kept.
-std::map<std::string, std::uint32_t> zaehler(const Wert& o, std::string_view k) {
-  std::map<std::string, std::uint32_t> karte;
-  const Wert* w = json::feld(o, k);
-  if (!w || !w->is_object()) return karte;
-  for (const auto& [name, wert] : w->items()) {
-    if (wert.is_number_unsigned()) karte[name] = static_cast<std::uint32_t>(wert.get<std::uint64_t>());
-  }
-  return karte;
-}
-
 Wert zaehler_json(const std::map<std::string, std::uint32_t>& karte) {
   Wert o = Wert::object();
   for (const auto& [name, n] : karte) o[name] = n;
@@ -72,7 +61,7 @@ std::optional<Aufnahme> Aufnahme::aus_json(const Wert& w) {
   a.beginn_ms = json::u64(w, "beginnMs").value_or(0);
   a.beginn = text_oder_leer(w, "beginn");
   a.spuren = text_liste(w, "spuren");
-  a.stuecke = zaehler(w, "stuecke");
+  a.stuecke = json::zaehler(w, "stuecke");
   if (const Wert* h = json::feld(w, "hashes"); h && h->is_object()) {
     for (const auto& [k, v] : h->items()) {
       if (v.is_string()) a.hashes[k] = v.get<std::string>();
@@ -90,7 +79,7 @@ std::optional<Aufnahme> Aufnahme::aus_json(const Wert& w) {
   a.angehalten = json::wahrheit(w, "angehalten").value_or(false);
   a.geloescht = json::wahrheit(w, "geloescht").value_or(false);
   a.konto = json::text(w, "konto");
-  a.stueck_offset = zaehler(w, "stueckOffset");
+  a.stueck_offset = json::zaehler(w, "stueckOffset");
   a.dauer_offset_ms = json::u64(w, "dauerOffsetMs").value_or(0);
   a.termin = json::text(w, "termin");
   if (const Wert* n = json::feld(w, "notizen"); n && n->is_array()) {

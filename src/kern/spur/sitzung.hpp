@@ -26,6 +26,10 @@
 #include "kern/spur/spur.hpp"
 #include "kern/spur/spurschreiber.hpp"
 
+namespace kern::schnittstelle {
+struct Fortsetzung;
+}
+
 namespace kern::spur {
 
 // The service keeps at most this many notes of one recording.
@@ -92,6 +96,12 @@ enum class NotizAbgelehnt {
 // performance-counter position (100-ns units) when it is given and plausible.
 double erfassungszeit(double jetzt, std::uint64_t frames, std::uint64_t position_100ns);
 
+// A continued recording's pause: from its old end to `jetzt_ms` (UTC), once per track, System
+// first, at the old duration. The old end is the start plus the service's duration and the longer
+// track's gaps; the reply's arrival stands in when the start is unknown or that lies ahead.
+std::vector<ablage::Luecke> pause_luecken(std::uint64_t beginn_ms, const schnittstelle::Fortsetzung& antwort,
+                                          std::uint64_t jetzt_ms, std::uint64_t ankunft_ms);
+
 class Sitzung {
  public:
   // `stuecke` are the record's chunk counts when a recording is continued, `vorher_ms` its time
@@ -101,6 +111,16 @@ class Sitzung {
                                         double jetzt, std::function<void()> nach_ablage,
                                         std::optional<std::map<std::string, std::uint32_t>> stuecke,
                                         std::uint64_t vorher_ms);
+
+  // Records on into a recording the service has reopened (`antwort`, arrived at `ankunft_ms`):
+  // the record takes the service's chunk counts and duration as where this continuation begins,
+  // keeps only the pause since its old end as gaps and is recording again; the new `Sitzung`'s
+  // chunks and notes follow on. `jetzt_ms` is UTC, `jetzt` the monotonic clock. The error text
+  // when the record is not in the store.
+  static std::expected<std::shared_ptr<Sitzung>, std::string> weiter_aufnehmen(
+      std::shared_ptr<ablage::Ablage> ablage, std::shared_ptr<const KodiererFabrik> fabrik,
+      const std::string& aufnahme_id, const schnittstelle::Fortsetzung& antwort, std::uint64_t jetzt_ms,
+      std::uint64_t ankunft_ms, double jetzt, std::function<void()> nach_ablage);
 
   Sitzung(const Sitzung&) = delete;
   Sitzung& operator=(const Sitzung&) = delete;

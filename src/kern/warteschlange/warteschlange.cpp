@@ -312,8 +312,8 @@ std::optional<schnittstelle::Fehler> Warteschlange::bearbeiten(const ablage::Auf
   return std::nullopt;
 }
 
-std::expected<bool, schnittstelle::Fehler> Warteschlange::geloescht_bestaetigt(
-    const std::string& server_id, const schnittstelle::Schnittstelle& zugang) {
+std::expected<bool, schnittstelle::Fehler> geloescht_bestaetigt(const std::string& server_id,
+                                                                const schnittstelle::Schnittstelle& zugang) {
   if (auto ich = zugang.ich(); !ich) return std::unexpected(std::move(ich.error()));
   const auto antwort =
       zugang.anfrage("GET", schnittstelle::pfad::aufnahme(server_id), {}, {}, schnittstelle::Token::mit);

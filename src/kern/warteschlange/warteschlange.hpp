@@ -123,10 +123,6 @@ class Warteschlange {
   std::expected<void, schnittstelle::Fehler> notizen_schritt(const ablage::Aufnahme& aufnahme,
                                                              std::string_view server_id,
                                                              const schnittstelle::Schnittstelle& zugang);
-  // Whether the service itself says the recording is gone: the account works and the recording's
-  // own address answers 404 as well. Otherwise the error to go on with.
-  std::expected<bool, schnittstelle::Fehler> geloescht_bestaetigt(const std::string& server_id,
-                                                                  const schnittstelle::Schnittstelle& zugang);
   void zaehlen();
 
   // Fixed after `neu`.
@@ -161,5 +157,11 @@ std::vector<ablage::StueckId> hochzuladen(const ablage::Ablage& ablage, const ab
 // The recording was deleted in the web app: gone from the PC once it has ended, else marked and
 // removed by the first pass after its end. Also called by the shell.
 void im_portal_geloescht(ablage::Ablage& ablage, std::string_view aufnahme_id);
+
+// Whether the service itself says the recording is gone: the account works and the recording's
+// own address answers 404 as well. Otherwise the error to go on with. Asked before any 404
+// deletes a recording (a proxy or a wrong base path answers 404 too).
+std::expected<bool, schnittstelle::Fehler> geloescht_bestaetigt(const std::string& server_id,
+                                                                const schnittstelle::Schnittstelle& zugang);
 
 }  // namespace kern::warteschlange

@@ -1,0 +1,43 @@
+#include "kern/warteschlange/fortsetzen.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <variant>
+
+#include "kern/protokoll.hpp"
+
+namespace kern::warteschlange {
+
+std::expected<schnittstelle::Fortsetzung, NichtFortgesetzt> wieder_oeffnen(const schnittstelle::Schnittstelle& zugang,
+                                                                           std::string_view server_id) {
+  auto antwort = schnittstelle::fortsetzen(zugang, server_id);
+  if (antwort) return std::move(*antwort);
+  NichtFortgesetzt nicht{std::move(antwort.error())};
+  const auto* http = std::get_if<schnittstelle::Fehler::Http>(&nicht.fehler.art);
+  if (http && http->status == 404) {
+    const auto bestaetigt = geloescht_bestaetigt(std::string(server_id), zugang);
+    nicht.geloescht = bestaetigt && *bestaetigt;
+  }
+  return std::unexpected(std::move(nicht));
+}
+
+void alten_stand_melden(ablage::Ablage& ablage, Warteschlange& schlange, std::string_view aufnahme_id,
+                        const schnittstelle::Fortsetzung& antwort) {
+  ablage.aendern(aufnahme_id, [&](ablage::Aufnahme& a) {
+    a.stuecke = antwort.naechstes_stueck;
+    a.stueck_offset = antwort.naechstes_stueck;
+    a.dauer_offset_ms = antwort.dauer_ms;
+    a.dauer_ms = antwort.dauer_ms;
+    // The service has the gaps already.
+    a.luecken.clear();
+    a.lokal_fertig = true;
+    a.fertig_gemeldet = false;
+    a.angehalten = false;
+    a.server_status = schnittstelle::STATUS_HOCHLADEN;
+  });
+  protokoll::schreibe(fmt::format("Fortsetzung von {} verworfen, alter Stand wird wieder gemeldet", aufnahme_id));
+  schlange.wecken();
+}
+
+}  // namespace kern::warteschlange

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include <optional>
 #include <string>
 
@@ -15,13 +17,20 @@ class Umgebung {
     SetLastError(ERROR_SUCCESS);
     const DWORD n = GetEnvironmentVariableW(name, puffer, 32768);
     if (n > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND) alt_ = std::wstring(puffer, n);
-    SetEnvironmentVariableW(name, wert ? wert->c_str() : nullptr);
+    setzen(name, wert);
   }
-  ~Umgebung() { SetEnvironmentVariableW(name_, alt_ ? alt_->c_str() : nullptr); }
+  ~Umgebung() { setzen(name_, alt_); }
   Umgebung(const Umgebung&) = delete;
   Umgebung& operator=(const Umgebung&) = delete;
 
  private:
+  // Both copies of the environment: the C runtime's, which getenv reads, and the system's. The
+  // runtime removes a variable set to nothing, in both copies: the system's is set after it.
+  static void setzen(const wchar_t* name, const std::optional<std::wstring>& wert) {
+    _wputenv_s(name, wert ? wert->c_str() : L"");
+    SetEnvironmentVariableW(name, wert ? wert->c_str() : nullptr);
+  }
+
   const wchar_t* name_;
   std::optional<std::wstring> alt_;
 };

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <thread>
+
 #include "kern/oberflaeche/termin.hpp"
 #include "kern/protokoll.hpp"
 #include "kern/texte.hpp"
@@ -10,8 +12,26 @@
 #include "win/app/app.hpp"
 
 namespace win::app {
+namespace {
 
-void App::termine_holen(bool) {}
+constexpr std::uint64_t KALENDER_ABSTAND_MS = 300'000;
+
+}  // namespace
+
+void App::termine_holen(bool erzwingen) {
+  const std::uint64_t jetzt = kern::zeit::jetzt_ms();
+  const std::uint64_t seit = jetzt > letzter_kalenderabruf ? jetzt - letzter_kalenderabruf : 0;
+  if (!erzwingen && seit < KALENDER_ABSTAND_MS) return;
+  const kern::konten::Konto* aktiv = konten.aktives();
+  if (!aktiv) return;
+  // Without a token the next tick tries again.
+  auto token = tokens->lies(kern::anmeldung::konto_name(aktiv->id));
+  if (!token) return;
+  letzter_kalenderabruf = jetzt;
+  std::thread([konto = aktiv->id, zugang = kern::schnittstelle::Schnittstelle::neu(aktiv->server, std::move(token), netz)] {
+    senden(nachricht::Termine{konto, kern::schnittstelle::termine_holen(zugang)});
+  }).detach();
+}
 
 void App::terminbeginn_pruefen() {
   const kern::oberflaeche::Beginnlage lage{einstellungen.termin_fragen, gesperrt(), einwilligung_fenster != nullptr};

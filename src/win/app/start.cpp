@@ -14,6 +14,7 @@
 #include "kern/protokoll.hpp"
 #include "kern/texte.hpp"
 #include "kern/utf8.hpp"
+#include "kern/warteschlange/status.hpp"
 #include "win/anmeldedaten.hpp"
 #include "win/app/testlauf.hpp"
 #include "win/datenordner.hpp"
@@ -166,6 +167,13 @@ std::expected<Lauf, int> hochfahren(const kern::oberflaeche::Befehlszeile& zeile
     std::terminate();
   }
   faden->detach();
+  // Processing status of the newest recordings, for the whole run.
+  std::thread([ablage = app.ablage, schlange = app.warteschlange] {
+    for (;;) {
+      std::this_thread::sleep_for(kern::warteschlange::STATUS_TAKT);
+      kern::warteschlange::status_abfragen(*ablage, *schlange);
+    }
+  }).detach();
   wer_bin_ich(map);
 
   app.kodierer_fabrik = fabrik(ordner / kern::ablage::OFFEN_ORDNER);
@@ -207,32 +215,34 @@ void loslegen(const kern::oberflaeche::Befehlszeile& zeile) {
   });
 }
 
+void verarbeiten(MSG& m) {
+  bool verbraucht = false;
+  const bool bereit = mit_app([&](App& app) {
+    for (HWND dialog : {app.einwilligung_fenster, app.anmelde_fenster, app.notiz_fenster, app.einstellungen_fenster})
+      if (dialog && IsDialogMessageW(dialog, &m)) {
+        verbraucht = true;
+        break;
+      }
+  });
+  if (verbraucht) return;
+  if (m.hwnd && m.hwnd == HAUPT.load()) {
+    std::optional<std::uint32_t> befehl;
+    if (m.message == MELDUNG_TEST_WECHSEL) befehl = kern::oberflaeche::GERAETEWECHSEL;
+    if (m.message == MELDUNG_TEST_STOPP) befehl = kern::oberflaeche::BEENDEN;
+    if (m.message == MELDUNG_TEST_ENDE) befehl = kern::oberflaeche::APP_BEENDEN;
+    if (befehl) {
+      // Dropped while the `App` is busy further up the stack.
+      if (bereit) mit_app([&](App& app) { app.befehl(*befehl); });
+      return;
+    }
+  }
+  TranslateMessage(&m);
+  DispatchMessageW(&m);
+}
+
 void nachrichtenschleife() {
   MSG m;
-  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
-    bool verbraucht = false;
-    const bool bereit = mit_app([&](App& app) {
-      for (HWND dialog : {app.einwilligung_fenster, app.anmelde_fenster, app.notiz_fenster, app.einstellungen_fenster})
-        if (dialog && IsDialogMessageW(dialog, &m)) {
-          verbraucht = true;
-          break;
-        }
-    });
-    if (verbraucht) continue;
-    if (m.hwnd && m.hwnd == HAUPT.load()) {
-      std::optional<std::uint32_t> befehl;
-      if (m.message == MELDUNG_TEST_WECHSEL) befehl = kern::oberflaeche::GERAETEWECHSEL;
-      if (m.message == MELDUNG_TEST_STOPP) befehl = kern::oberflaeche::BEENDEN;
-      if (m.message == MELDUNG_TEST_ENDE) befehl = kern::oberflaeche::APP_BEENDEN;
-      if (befehl) {
-        // Dropped while the `App` is busy further up the stack.
-        if (bereit) mit_app([&](App& app) { app.befehl(*befehl); });
-        continue;
-      }
-    }
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) verarbeiten(m);
 }
 
 void herunterfahren(Lauf& lauf) {

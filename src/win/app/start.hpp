@@ -31,6 +31,8 @@ std::expected<Lauf, int> hochfahren(const kern::oberflaeche::Befehlszeile& zeile
 // The test run or the first window the user sees.
 void loslegen(const kern::oberflaeche::Befehlszeile& zeile);
 
+// One message of the loop: the dialogs' keys, the test run's commands, else dispatched.
+void verarbeiten(MSG& m);
 // Until WM_QUIT.
 void nachrichtenschleife();
 

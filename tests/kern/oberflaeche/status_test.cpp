@@ -7,13 +7,13 @@
 namespace kern::oberflaeche {
 namespace {
 
-class Status : public ::testing::Test {
+class Statuszeile : public ::testing::Test {
  protected:
   void TearDown() override { texte::SPRACHE = texte::Sprache::De; }
   void sprache(texte::Sprache s) { texte::SPRACHE = s; }
 };
 
-TEST_F(Status, StatuszeileJeLageUndSprache) {
+TEST_F(Statuszeile, StatuszeileJeLageUndSprache) {
   struct Fall {
     Statuslage lage;
     const char* de;
@@ -35,7 +35,7 @@ TEST_F(Status, StatuszeileJeLageUndSprache) {
   }
 }
 
-TEST_F(Status, EndeMitDauerUndLuecken) {
+TEST_F(Statuszeile, EndeMitDauerUndLuecken) {
   EXPECT_EQ(ende_text(2'000, 0), "00:02 aufgenommen. Wird übertragen.");
   EXPECT_EQ(ende_text(3'725'000, 1), "1:02:05 aufgenommen, 1 Lücke vermerkt. Wird übertragen.");
   EXPECT_EQ(ende_text(3'599'999, 2), "59:59 aufgenommen, 2 Lücken vermerkt. Wird übertragen.");
@@ -44,7 +44,7 @@ TEST_F(Status, EndeMitDauerUndLuecken) {
   EXPECT_EQ(ende_text(61'000, 1), "01:01 recorded, 1 gap noted. Uploading.");
 }
 
-TEST_F(Status, Tipp) { EXPECT_EQ(tipp("Bereit"), "Tandorel: Bereit"); }
+TEST_F(Statuszeile, Tipp) { EXPECT_EQ(tipp("Bereit"), "Tandorel: Bereit"); }
 
 }  // namespace
 }  // namespace kern::oberflaeche

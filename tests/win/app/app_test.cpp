@@ -291,4 +291,24 @@ TEST_F(Schale, ZweiteInstanzMitAutostartZeigtNurDenHinweis) {
   EXPECT_FALSE(PeekMessageW(&m, win::app::HAUPT.load(), win::app::MELDUNG_AUFTRAG, win::app::MELDUNG_AUFTRAG, PM_REMOVE));
 }
 
+TEST_F(Schale, TraymenueAlsBildschirmfoto) {
+  if (test::tonserver_ordner().empty()) GTEST_SKIP() << "ohne den Befehlsläufer von mit-tonserver.sh kein Bildschirmfoto";
+  const std::string ordner = TANDOREL_ARTEFAKTE;
+  const std::string ziel = ordner + "/tray-menue.png";
+  std::optional<test::Hostergebnis> foto;
+  std::thread fotograf([&] {
+    HWND menue = test::warte_auf_fenster(L"#32768", nullptr, GetCurrentProcessId(), 10s);
+    if (menue) {
+      std::this_thread::sleep_for(300ms);
+      foto = test::host("mkdir -p '" + ordner + "' && import -window root '" + ziel + "'", 30s);
+    }
+    // Ends the menu's modal loop as a click elsewhere would.
+    PostMessageW(win::app::HAUPT.load(), WM_CANCELMODE, 0, 0);
+  });
+  mit([](auto& a) { a.menue_zeigen(); });
+  fotograf.join();
+  ASSERT_TRUE(foto);
+  EXPECT_EQ(foto->code, 0) << foto->ausgabe;
+}
+
 }  // namespace

@@ -20,5 +20,20 @@ TEST(Text, Utf16Gueltigkeit) {
   for (const auto& f : faelle) EXPECT_EQ(gueltig(f.text), f.gueltig) << schmal(f.text);
 }
 
+TEST(Text, KuerzenTeiltKeinZeichen) {
+  struct Fall {
+    std::wstring text;
+    std::size_t einheiten;
+    std::wstring erwartet;
+  } faelle[] = {
+      {L"Tandorel", 127, L"Tandorel"},
+      {std::wstring(200, L'x'), 127, std::wstring(127, L'x')},
+      {std::wstring(126, L'x') + L"\xD83C\xDF99", 127, std::wstring(126, L'x')},
+      {std::wstring(125, L'x') + L"\xD83C\xDF99", 127, std::wstring(125, L'x') + L"\xD83C\xDF99"},
+      {L"ab", 0, L""},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(kuerzen(f.text, f.einheiten), f.erwartet) << f.text.size();
+}
+
 }  // namespace
 }  // namespace win::text

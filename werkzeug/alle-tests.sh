@@ -21,3 +21,4 @@ done
 
 echo "=== benchmarks ==="
 ./build/linux/bench/kern_bench --benchmark_min_time=0.2
+./werkzeug/mit-xvfb.sh ./werkzeug/wine-lauf.sh build/windows/wine build/windows/bench/win/start_bench.exe 2>/dev/null

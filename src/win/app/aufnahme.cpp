@@ -49,7 +49,6 @@ std::expected<void, std::string> App::aufnahme_starten(const std::string& titel)
 }
 
 void App::laeuft(rekorder::Rekorder r) {
-  auto sitzung = r.sitzung();
   laufend().rekorder = std::move(r);
   if (einstellungen.leiste) leiste_zeigen();
   // The PC must not fall asleep by itself during a meeting; the display still may turn off.

@@ -159,6 +159,7 @@ TEST_F(AnmeldungTest, ZweimalLangsamerGibtFuenfzehnSekunden) {
   netz->antworte(400, fehler_antwort("slow_down"));
   netz->antworte(400, WARTEND);
   netz->antworte(200, TOKEN_ANTWORT);
+  netz->antworte(200, ICH_ANTWORT);
   lauf();
   EXPECT_EQ(abfragen_ms, (std::vector<std::int64_t>{5000, 15000, 30000, 45000}));
   ASSERT_EQ(ergebnisse.size(), 2u);
@@ -178,6 +179,7 @@ TEST_F(AnmeldungTest, RiesigeZahlenLaufenNichtUeber) {
   netz->antworte(200, code_antwort({{"expires_in", 1e300}, {"interval", 1}}));
   netz->antworte(400, fehler_antwort("slow_down"));
   netz->antworte(200, TOKEN_ANTWORT);
+  netz->antworte(200, ICH_ANTWORT);
   lauf();
   EXPECT_EQ(abfragen_ms, (std::vector<std::int64_t>{1000, 7000}));
   ASSERT_EQ(ergebnisse.size(), 2u);
@@ -242,6 +244,7 @@ TEST_F(AnmeldungTest, VoruebergehendeFehlerWartenWeiter) {
   netz->antworte(429, "zu viel tok-geheim-2");
   netz->antworte(408, "");
   netz->antworte(200, TOKEN_ANTWORT);
+  netz->antworte(200, ICH_ANTWORT);
   lauf();
   // The same interval throughout.
   EXPECT_EQ(abfragen_ms, (std::vector<std::int64_t>{2000, 4000, 6000, 8000, 10000}));
@@ -315,6 +318,7 @@ TEST_F(AnmeldungTest, AbbruchWaehrendDerAbfrage) {
   abbruch->store(false);
   netz->antworte(200, code_antwort({{"interval", 1}}));
   netz->antworte(200, TOKEN_ANTWORT);
+  netz->antworte(200, ICH_ANTWORT);
   lauf();
   ASSERT_EQ(ergebnisse.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<Angemeldet>(ergebnisse[1]));

@@ -20,6 +20,7 @@ TEST_F(Fertig, BerichtAusDemRecord) {
     x.stuecke = {{"mic", 4}};
     x.spuren = {"system", "mic", "system"};
   });
+  netz->antworte_auf("POST", FERTIG, 200);
   ASSERT_EQ(schlange->fertig_melden("a", klient("t")), true);
   const auto berichte = netz->anfragen("POST", FERTIG);
   ASSERT_EQ(berichte.size(), 1u);
@@ -54,6 +55,7 @@ TEST_F(Fertig, VermissteStueckeNachsendenHoechstensDreiBerichte) {
   netz->antworte_auf("POST", FERTIG, 400, R"({"fehlend":{"mic":[3, -1, 2.5, "x"], "system": 7}})");
   netz->antworte_auf("POST", FERTIG, 400, R"({"fehlend":{"mic":[4294967300]}})");  // low 32 bits: 4
   netz->antworte_auf("POST", FERTIG, 400, R"({"fehlend":{"mic":[5]}})");
+  nimmt_an("a", {{3, "mic"}, {4, "mic"}, {5, "mic"}});
   EXPECT_EQ(schlange->fertig_melden("a", klient("t")), false);
 
   EXPECT_EQ(netz->anfragen("POST", FERTIG).size(), 3u);
@@ -106,6 +108,8 @@ TEST_F(Fertig, AndereAntwortenSindFehler) {
 TEST_F(Fertig, NotizenEinmalUndNachZuwachsWieder) {
   aufnahme("a", 1, {});
   ablage->aendern("a", [](ablage::Aufnahme& x) { x.notizen = {{"n1", 5, "eins"}}; });
+  netz->antworte_auf("PUT", "api/v1/aufnahmen/s-a/notizen", 200);
+  nimmt_an("a", {});
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   ablage->aendern("a", [](ablage::Aufnahme& x) {
     x.fertig_gemeldet = false;

@@ -82,6 +82,13 @@ class Schlange : public ::testing::Test {
   static std::string stueck_pfad(const std::string& id, const char* spur, int nr) {
     return "api/v1/aufnahmen/s-" + id + "/stuecke/" + spur + "/" + std::to_string(nr);
   }
+  static std::string fertig_pfad(const std::string& id) { return "api/v1/aufnahmen/s-" + id + "/fertig"; }
+
+  // The service takes these chunks of the recording whenever they come, and its finish report.
+  void nimmt_an(const std::string& id, const std::vector<kern::ablage::StueckId>& stuecke) {
+    for (const auto& k : stuecke) netz->immer("PUT", stueck_pfad(id, k.spur.c_str(), static_cast<int>(k.nr)), 200);
+    netz->immer("POST", fertig_pfad(id), 202);
+  }
 
   TempOrdner ordner;
   Protokollmitschnitt protokoll;

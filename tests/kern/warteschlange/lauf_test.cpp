@@ -92,6 +92,8 @@ TEST_F(Durchlauf, RuhigerTaktOhneRueckzugUndWeckenStartetSofort) {
   // 5 s between quiet passes: only a wake-up can bring the second pass within the test.
   const auto langsam = Warteschlange::neu(ablage, klient("t"), Dauer(1), Dauer(60), Dauer(3'600'000));
   aufnahme("vorher", 1, {});
+  nimmt_an("vorher", {});
+  nimmt_an("a", {{0, "system"}});
   auto faden = Warteschlange::starten(langsam);
   ASSERT_TRUE(faden);
   // After the first pass the worker waits its hour: the store may be changed without a race.
@@ -112,6 +114,7 @@ TEST_F(Durchlauf, ZweiKontenEinesAbgewiesen) {
   aufnahme("c1", 4, {{0, "system"}}, true, true, "C");  // no client for C
   schlange->setze_zugaenge({{"A", klient("ta")}, {"B", klient("tb")}});
   netz->antworte_auf("PUT", stueck_pfad("a1", "system", 0), 401);
+  nimmt_an("b1", {{0, "system"}});
 
   EXPECT_EQ(schlange->durchlauf(), Lauf::OhneToken);
   EXPECT_EQ(protokoll.mit("Übertragung: Token"),
@@ -139,6 +142,8 @@ TEST_F(Durchlauf, FuenfhundertBeendetDenLaufVorDerNaechstenAufnahme) {
   aufnahme("eins", 1, {{0, "system"}, {0, "mic"}});
   aufnahme("zwei", 2, {{0, "system"}});
   netz->antworte_auf("PUT", stueck_pfad("eins", "mic", 0), 500, R"({"fehler":"kaputt"})");
+  nimmt_an("eins", {{0, "system"}, {0, "mic"}});
+  nimmt_an("zwei", {{0, "system"}});
   EXPECT_EQ(schlange->durchlauf(), Lauf::Voruebergehend);
   EXPECT_EQ(protokoll.mit("Übertragung: Server"), std::vector<std::string>{"Übertragung: Server 500: kaputt"});
   for (const auto& a : netz->anfragen()) EXPECT_EQ(a.adresse.find("s-zwei"), std::string::npos) << a.adresse;
@@ -160,6 +165,7 @@ TEST_F(Durchlauf, DauerhafterFehlerHaeltNurDieseAufnahmeAn) {
   aufnahme("eins", 1, {{0, "system"}}, false);
   aufnahme("zwei", 2, {{0, "system"}});
   netz->antworte_auf("POST", "api/v1/aufnahmen", 400, R"({"message":"title fehlt"})");
+  nimmt_an("zwei", {{0, "system"}});
 
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   const auto eins = ablage->hole("eins");
@@ -181,6 +187,8 @@ TEST_F(Durchlauf, AeltesteZuerstUndNichtsFuerErledigte) {
   aufnahme("fertig", 5, {});
   ablage->aendern("fertig", [](ablage::Aufnahme& a) { a.fertig_gemeldet = true; });
   aufnahme("laeuft", 30, {}, true, false);  // still recording, nothing pending
+  nimmt_an("alt", {{0, "system"}});
+  nimmt_an("neu", {{0, "system"}});
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   std::vector<std::string> adressen;
   for (const auto& a : netz->anfragen()) adressen.push_back(a.adresse.substr(std::string(test::BASIS).size() + 1));

@@ -65,6 +65,7 @@ TEST_F(Senden, AnlageOhneBrauchbareIdIstEinFehler) {
 TEST_F(Senden, BestaetigtesStueckIstWegUndEinmalVermerkt) {
   aufnahme("a", 1, {{12, "system"}, {0, "mic"}});
   ablage->aendern("a", [](ablage::Aufnahme& x) { x.bestaetigt = {"system/12"}; });
+  netz->antworte_auf("PUT", "api/v1/aufnahmen/s%20a%2F%C3%BC/stuecke/system/12", 200);
   ASSERT_TRUE(schlange->sende_stueck("a", "s a/ü", {12, "system"}, klient("t")));
 
   const auto puts = netz->anfragen("PUT", "api/v1/aufnahmen/s%20a%2F%C3%BC/stuecke/system/12");
@@ -118,6 +119,7 @@ TEST_F(Senden, KonfliktUndUnlesbaresWerdenBeiseitegelegt) {
 TEST_F(Senden, UnlesbaresStueckHaeltDieAufnahmeNichtAuf) {
   aufnahme("a", 1, {{0, "system"}, {1, "system"}});
   ablegen("a", {0, "system"}, "a/system/1");
+  nimmt_an("a", {{1, "system"}});
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   EXPECT_TRUE(netz->anfragen("PUT", stueck_pfad("a", "system", 0)).empty());
   EXPECT_EQ(netz->anfragen("PUT", stueck_pfad("a", "system", 1)).size(), 1u);
@@ -127,6 +129,7 @@ TEST_F(Senden, UnlesbaresStueckHaeltDieAufnahmeNichtAuf) {
 TEST_F(Senden, VerfaelschtWirdWiederholtUndNachDemDrittenMalBeiseitegelegt) {
   aufnahme("a", 1, {{0, "system"}, {0, "mic"}});
   for (int i = 0; i < 3; ++i) netz->antworte_auf("PUT", stueck_pfad("a", "mic", 0), 400, R"({"fehler":"X-Sha256 passt nicht"})");
+  nimmt_an("a", {{0, "system"}});
 
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(schlange->durchlauf(), Lauf::Voruebergehend) << i;
@@ -165,6 +168,7 @@ TEST_F(Senden, AndererStatusIstEinHttpFehler) {
 TEST_F(Senden, BestaetigtesMitLiegengebliebenerDateiWirdNurGeloescht) {
   aufnahme("a", 1, {{0, "system"}, {1, "system"}});
   ablage->aendern("a", [](ablage::Aufnahme& x) { x.bestaetigt = {"system/0"}; });
+  nimmt_an("a", {{1, "system"}});
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   EXPECT_TRUE(netz->anfragen("PUT", stueck_pfad("a", "system", 0)).empty());
   EXPECT_FALSE(da("a", "system-00000.enc"));
@@ -176,6 +180,7 @@ TEST_F(Senden, NurStueckeGelisteterUndSichererSpuren) {
   aufnahme("a", 1, {{0, "system"}});
   ablage->aendern("a", [](ablage::Aufnahme& x) { x.spuren = {"system", "..", "a%2F"}; });
   for (const char* spur : {"..", "fremd", "a%2F"}) ablegen("a", {0, spur});
+  nimmt_an("a", {{0, "system"}});
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   std::vector<std::string> puts;
   for (const auto& r : netz->anfragen())

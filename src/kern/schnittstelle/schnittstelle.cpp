@@ -140,7 +140,7 @@ std::optional<std::string> meldung_feld(std::span<const std::uint8_t> koerper) {
 }
 
 std::string meldung(std::span<const std::uint8_t> koerper) {
-  if (auto feld = meldung_feld(koerper)) return std::move(*feld);
+  if (auto feld = meldung_feld(koerper)) return utf8::gekappt(*feld, MELDUNG_ZEICHEN);
   return utf8::ersetzt(als_text(koerper).substr(0, MELDUNG_BYTES));
 }
 

@@ -50,6 +50,10 @@ TEST(Meldung, Faelle) {
       {"300 bytes of text", std::string(300, 'x'), std::string(200, 'x')},
       {"character cut at byte 200", std::string(199, 'x') + "\xc3\xbc" "y", std::string(199, 'x') + ERSATZ},
       {"ill-formed bytes", "a\xff" "b", "a" + ERSATZ + "b"},
+      {"a message of 1,000 characters stays whole", R"({"message":")" + wiederholt("\xc3\xa4", 1000) + "\"}",
+       wiederholt("\xc3\xa4", 1000)},
+      {"a longer message is cut", R"({"fehler":")" + wiederholt("\xc3\xa4", 5000) + "\"}",
+       wiederholt("\xc3\xa4", 1000) + "\xe2\x80\xa6"},
   };
   for (const auto& f : faelle) EXPECT_EQ(meldung(utf8::bytes(f.koerper)), f.erwartet) << f.was;
 }

@@ -17,8 +17,9 @@ using schnittstelle::Fehler;
 using schnittstelle::Schnittstelle;
 using schnittstelle::Token;
 
-// What stands in an error text for a grant reply without a message member: its body may hold a
-// device code or a token and is never quoted.
+// A grant reply whose body names one of these may carry the secret itself: what stands in its error
+// text instead of a quote.
+constexpr std::string_view GEHEIME_SCHLUESSEL[] = {"access_token", "refresh_token", "id_token", "device_code"};
 constexpr std::string_view OHNE_MELDUNG = "Antwort ohne lesbare Meldung";
 // Only logged, never shown: the user cancelled.
 constexpr std::string_view ABGEBROCHEN = "abgebrochen";
@@ -36,7 +37,10 @@ std::string_view als_text(std::span<const std::uint8_t> bytes) {
 }
 
 Fehler server_fehler(const schnittstelle::Antwort& antwort) {
-  return Fehler::http(antwort.status, schnittstelle::meldung_feld(antwort.koerper).value_or(std::string(OHNE_MELDUNG)));
+  const std::string_view koerper = als_text(antwort.koerper);
+  const bool geheim = std::ranges::any_of(
+      GEHEIME_SCHLUESSEL, [&](std::string_view schluessel) { return koerper.find(schluessel) != std::string_view::npos; });
+  return Fehler::http(antwort.status, geheim ? std::string(OHNE_MELDUNG) : schnittstelle::meldung(antwort.koerper));
 }
 
 std::expected<Geraetecode, Fehler> code_anfordern(const Schnittstelle& klient) {

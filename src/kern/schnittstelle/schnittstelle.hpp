@@ -93,8 +93,5 @@ std::string kodiere(std::string_view text);
 // "message", "error" and "code" of a JSON object (its first 1,000 characters and "…" when longer),
 // else the first 200 bytes as UTF-8 with ill-formed sequences replaced.
 std::string meldung(std::span<const std::uint8_t> koerper);
-// Only the first of those members; none when the body has none of them. For replies whose body
-// may carry a secret and so must never be quoted.
-std::optional<std::string> meldung_feld(std::span<const std::uint8_t> koerper);
 
 }  // namespace kern::schnittstelle

@@ -108,12 +108,15 @@ void anmelden(const Schnittstelle& klient, const Abbruch& abbruch, const Melden&
 
   std::string token;
   while (token.empty()) {
-    const std::uint64_t schritte = zahl::mal_gekappt(intervall_s, 1000) / SCHRITT.count();
-    for (std::uint64_t n = 0; n < schritte; ++n) {
-      if (abbruch->load()) return beenden(ABGEBROCHEN);
-      uhr.warten(SCHRITT);
+    // An interval longer than the code lives must not outlast it.
+    const std::uint64_t bis_ms =
+        std::min(zahl::plus_gekappt(ms(uhr.jetzt()), zahl::mal_gekappt(intervall_s, 1000)), frist_ms);
+    // Checked before every step and after the last one too: a cancel then sends no request.
+    while (!abbruch->load()) {
+      const std::uint64_t jetzt_ms = ms(uhr.jetzt());
+      if (jetzt_ms >= bis_ms) break;
+      uhr.warten(std::chrono::milliseconds(std::min<std::uint64_t>(bis_ms - jetzt_ms, SCHRITT.count())));
     }
-    // Also a cancel during the last step: no further request.
     if (abbruch->load()) return beenden(ABGEBROCHEN);
     if (ms(uhr.jetzt()) >= frist_ms) return beenden(texte::t(texte::T::CodeAbgelaufen));
 

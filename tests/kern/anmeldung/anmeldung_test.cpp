@@ -174,6 +174,28 @@ TEST_F(AnmeldungTest, FristLaeuftAb) {
   endet_mit(texte::t(T::CodeAbgelaufen));
 }
 
+TEST_F(AnmeldungTest, KeinWartenUeberDieFristHinaus) {
+  struct Fall {
+    std::uint64_t gueltig_s, intervall_s;
+    std::vector<std::int64_t> abfragen_ms;
+  } faelle[] = {
+      {30, 3600, {}},
+      {12, 5, {5000, 10000}},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.intervall_s);
+    ergebnisse.clear();
+    abfragen_ms.clear();
+    uhr.stand = std::chrono::milliseconds(START_MS);
+    netz->antworte(200, code_antwort({{"expires_in", f.gueltig_s}, {"interval", f.intervall_s}}));
+    for (std::size_t i = 0; i < f.abfragen_ms.size(); ++i) netz->antworte(400, WARTEND);
+    lauf();
+    EXPECT_EQ(abfragen_ms, f.abfragen_ms);
+    EXPECT_EQ(uhr.stand.count() - START_MS, static_cast<std::int64_t>(f.gueltig_s * 1000));
+    endet_mit(texte::t(T::CodeAbgelaufen));
+  }
+}
+
 TEST_F(AnmeldungTest, RiesigeZahlenLaufenNichtUeber) {
   // A deadline that wrapped would lie in the past, and an interval that wrapped would poll at once.
   netz->antworte(200, code_antwort({{"expires_in", 1e300}, {"interval", 1}}));

@@ -331,6 +331,20 @@ TEST_F(AnmeldungTest, AbbruchEndetStill) {
   EXPECT_EQ(protokoll.mit("Anmeldung"), std::vector<std::string>{"Anmeldung abgebrochen: abgebrochen"});
 }
 
+TEST_F(AnmeldungTest, AbbruchImLetztenSchrittFragtNichtMehr) {
+  netz->antworte(200, code_antwort({{"interval", 1}}));
+  netz->antworte(400, fehler_antwort("access_denied"));  // what a request would get
+  // The tenth step of 100 ms ends the second; the cancel comes during it.
+  uhr.bei_warten = [this] {
+    if (uhr.wartezuege == 10) abbruch->store(true);
+  };
+  lauf();
+  EXPECT_EQ(uhr.stand.count() - START_MS, 1000);
+  EXPECT_TRUE(abfragen_ms.empty());
+  ASSERT_EQ(ergebnisse.size(), 1u);
+  EXPECT_EQ(protokoll.mit("Anmeldung"), std::vector<std::string>{"Anmeldung abgebrochen: abgebrochen"});
+}
+
 TEST_F(AnmeldungTest, AbbruchWaehrendDerAbfrage) {
   // An end the service reports after the cancel is only logged; a token it hands out still counts.
   netz->antworte(200, code_antwort({{"interval", 1}}));

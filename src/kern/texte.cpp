@@ -231,6 +231,7 @@ constexpr Zeile<V::Id> V_ZEILEN[] = {
     {V::StueckUnlesbar, "Stück {} lokal unlesbar", "Part {} unreadable on this PC"},
     {V::StueckImmerVerfaelscht, "Stück {} kam dreimal verfälscht beim Server an",
      "Part {} reached the server damaged three times"},
+    {V::UndWeitere, "… und {} weitere", "… and {} more"},
 };
 
 // Texts are kept short enough for a one-byte length.

@@ -191,8 +191,9 @@ struct V {
     StueckPasstNicht = 26,
     StueckUnlesbar = 27,
     StueckImmerVerfaelscht = 28,
+    UndWeitere = 29,
   };
-  static constexpr std::size_t ANZAHL = 29;
+  static constexpr std::size_t ANZAHL = 30;
 
   static Paar paar(Id id);
 };

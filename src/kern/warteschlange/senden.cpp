@@ -69,7 +69,7 @@ std::expected<void, Fehler> Warteschlange::sende_stueck(std::string_view aufnahm
   const std::string zaehler = fmt::format("{}/{}", aufnahme_id, schluessel);
   const auto beiseitelegen = [&](std::string fehler) {
     ablage_->beiseite(aufnahme_id, stueck);
-    ablage_->aendern(aufnahme_id, [&](ablage::Aufnahme& a) { a.fehler = std::move(fehler); });
+    ablage_->aendern(aufnahme_id, [&](ablage::Aufnahme& a) { a.fehler = als_fehler(std::move(fehler)); });
   };
   const auto vergessen = [&] {
     std::lock_guard lock(verfaelscht_sperre_);

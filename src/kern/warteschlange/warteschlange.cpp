@@ -12,6 +12,7 @@
 #include "kern/schnittstelle/pfade.hpp"
 #include "kern/protokoll.hpp"
 #include "kern/texte.hpp"
+#include "kern/utf8.hpp"
 
 namespace kern::warteschlange {
 namespace {
@@ -59,6 +60,11 @@ std::string dauer_text(Dauer dauer) {
   while (s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();
   return s + "s";
+}
+
+std::string als_fehler(std::string text) {
+  if (utf8::anfang(text, MAX_FEHLER_ZEICHEN).size() == text.size()) return text;
+  return utf8::gekappt(text, MAX_FEHLER_ZEICHEN - 1);
 }
 
 std::string Stand::text() const {
@@ -263,7 +269,7 @@ Lauf Warteschlange::durchlauf() {
       protokoll::schreibe(fmt::format("Übertragung: Aufnahme {} angehalten: {}", a.id, text));
       ablage_->aendern(a.id, [&](ablage::Aufnahme& x) {
         x.angehalten = true;
-        x.fehler = "Server: " + text;
+        x.fehler = als_fehler("Server: " + text);
       });
       std::lock_guard lock(stand_sperre_);
       stand_.letzter_fehler = text;

@@ -41,6 +41,12 @@ inline constexpr unsigned VERFAELSCHT_HOECHSTENS = 3;
 inline constexpr unsigned FERTIG_VERSUCHE = 3;
 inline constexpr std::size_t MAX_LUECKEN = 1000;
 inline constexpr std::size_t MAX_GRUND_ZEICHEN = 200;
+// Texts built from a reply name this many chunks and tracks at most, and the tracks by their first
+// characters: a reply may list millions.
+inline constexpr std::size_t MAX_STUECKE_IM_TEXT = 20;
+inline constexpr std::size_t MAX_SPURNAME_ZEICHEN = 100;
+// A record's "fehler" is saved with every later change of the record.
+inline constexpr std::size_t MAX_FEHLER_ZEICHEN = 1000;
 
 struct Stand {
   // Chunk files still to upload, over all recordings not deleted in the web app.
@@ -67,6 +73,9 @@ struct Stand {
 std::string zitat(std::string_view text);
 std::string konto_text(const Konto& konto);
 std::string dauer_text(Dauer dauer);
+
+// The text as a record's "fehler": at most MAX_FEHLER_ZEICHEN characters, "…" last when cut.
+std::string als_fehler(std::string text);
 
 enum class Lauf : std::uint8_t {
   Ok,

@@ -89,6 +89,46 @@ TEST_F(Fertig, VermisstesOhneDateiHaeltDieAufnahmeAn) {
   }
 }
 
+TEST_F(Fertig, LangeVermisstenlisteGekappt) {
+  std::string nummern, schluessel, zahlen;
+  for (int i = 0; i < 25; ++i) nummern += (i ? "," : "") + std::to_string(i);
+  for (int i = 0; i < 20; ++i) {
+    schluessel += (i ? ", mic/" : "mic/") + std::to_string(i);
+    zahlen += (i ? ", " : "") + std::to_string(i);
+  }
+  for (const bool englisch : {false, true}) {
+    texte::SPRACHE.store(englisch ? texte::Sprache::En : texte::Sprache::De);
+    const std::string id = englisch ? "en" : "de";
+    aufnahme(id, 1, {});
+    netz->antworte_auf("POST", fertig_pfad(id), 400, R"({"fehlend":{"mic":[)" + nummern + "]}}");
+    EXPECT_EQ(schlange->fertig_melden(id, klient("t")), false);
+    EXPECT_EQ(ablage->hole(id)->fehler, englisch ? "Server is missing " + schluessel + " … and 5 more"
+                                                 : "Server vermisst " + schluessel + " … und 5 weitere");
+    EXPECT_EQ(protokoll.mit("Aufnahme " + id + ": ").back(),
+              "Aufnahme " + id + ": Server vermisst {\"mic\": [" + zahlen +
+                  "]} … und 5 weitere, nachsenden 0, lokal nicht mehr vorhanden 25");
+  }
+}
+
+// Track names in the reply are the service's too: the record and the log line stay bounded.
+TEST_F(Fertig, FehlerHoechstensTausendZeichen) {
+  std::string spur;
+  for (int i = 0; i < 3000; ++i) spur += "ä";
+  std::string fehlend;
+  for (int i = 0; i < 30; ++i) fehlend += (i ? ", \"" : "\"") + spur + std::to_string(i) + "\": [1]";
+  aufnahme("a", 1, {});
+  netz->antworte_auf("POST", FERTIG, 400, R"({"fehlend":{)" + fehlend + "}}");
+  EXPECT_EQ(schlange->fertig_melden("a", klient("t")), false);
+  const std::string text = *ablage->hole("a")->fehler;
+  EXPECT_EQ(utf8::anfang(text, 1000).size(), text.size());
+  EXPECT_LT(utf8::anfang(text, 999).size(), text.size());
+  EXPECT_TRUE(text.starts_with("Server vermisst " + spur.substr(0, 100)));
+  EXPECT_TRUE(text.ends_with("…"));
+  const std::string zeile = protokoll.mit("Aufnahme a: ").back();
+  EXPECT_LT(zeile.size(), 20 * 2 * (100 + 10)) << zeile.size();
+  EXPECT_TRUE(zeile.ends_with("… und 10 weitere, nachsenden 0, lokal nicht mehr vorhanden 30")) << zeile.substr(zeile.size() - 100);
+}
+
 TEST_F(Fertig, AndereAntwortenSindFehler) {
   struct Fall {
     std::uint16_t status;

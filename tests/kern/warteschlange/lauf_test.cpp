@@ -181,6 +181,19 @@ TEST_F(Durchlauf, DauerhafterFehlerHaeltNurDieseAufnahmeAn) {
   EXPECT_EQ(netz->anfragen("POST", "api/v1/aufnahmen").size(), 1u);
 }
 
+TEST_F(Durchlauf, LangeMeldungImFehlerGekappt) {
+  aufnahme("a", 1, {}, false);
+  std::string lang;
+  for (int i = 0; i < 2000; ++i) lang += "ä";
+  netz->antworte_auf("POST", "api/v1/aufnahmen", 400, R"({"fehler":")" + lang + "\"}");
+  EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
+  const std::string fehler = *ablage->hole("a")->fehler;
+  EXPECT_EQ(utf8::anfang(fehler, 1000).size(), fehler.size());
+  EXPECT_LT(utf8::anfang(fehler, 999).size(), fehler.size());
+  EXPECT_TRUE(fehler.starts_with("Server: Server 400: ää"));
+  EXPECT_TRUE(fehler.ends_with("ää…"));
+}
+
 TEST_F(Durchlauf, AeltesteZuerstUndNichtsFuerErledigte) {
   aufnahme("neu", 20, {{0, "system"}});
   aufnahme("alt", 10, {{0, "system"}});

@@ -217,6 +217,8 @@ Lauf Warteschlange::durchlauf() {
     std::vector<ablage::Aufnahme> liste = ablage_->alle();
     std::reverse(liste.begin(), liste.end());
     std::set<Konto> abgewiesen;
+    // The last failure that stopped one recording alone in this pass; it stays the status's error.
+    std::optional<std::string> eigener_fehler;
     const auto abweisen = [&](const Konto& konto) {
       protokoll::schreibe(fmt::format("Übertragung: Token von Konto {} abgelehnt, neu anmelden", konto_text(konto)));
       abgewiesen.insert(konto);
@@ -257,11 +259,22 @@ Lauf Warteschlange::durchlauf() {
             im_portal_geloescht(*ablage_, a.id);
             continue;
           }
-          if (!bestaetigt && schnittstelle::einstufen(bestaetigt.error()) == Einstufung::NichtAngemeldet) {
-            abweisen(a.konto);
-            continue;
+          if (!bestaetigt) {
+            if (schnittstelle::einstufen(bestaetigt.error()) == Einstufung::NichtAngemeldet) {
+              abweisen(a.konto);
+              continue;
+            }
+            return voruebergehend(*fehler);
           }
-          return voruebergehend(*fehler);
+          // The service still knows the recording: a failure of it alone, which must not hold up
+          // the others. The next pass tries it again.
+          const std::string text = fehler->text();
+          protokoll::schreibe(
+              fmt::format("Übertragung: Aufnahme {}: {}, nächster Versuch im nächsten Lauf", a.id, text));
+          eigener_fehler = text;
+          std::lock_guard lock(stand_sperre_);
+          stand_.letzter_fehler = text;
+          continue;
         }
       }
 
@@ -282,7 +295,7 @@ Lauf Warteschlange::durchlauf() {
       stand_.letzter_fehler = std::string(texte::t(texte::T::AnmeldungAbgelaufen));
       return Lauf::OhneToken;
     }
-    stand_.letzter_fehler.reset();
+    stand_.letzter_fehler = std::move(eigener_fehler);
     stand_.angemeldet = true;
     stand_.abgewiesen.clear();
     return Lauf::Ok;
@@ -324,6 +337,8 @@ std::expected<bool, schnittstelle::Fehler> Warteschlange::geloescht_bestaetigt(
   const auto antwort =
       zugang.anfrage("GET", schnittstelle::pfad::aufnahme(server_id), {}, {}, schnittstelle::Token::mit);
   if (!antwort) return std::unexpected(antwort.error());
+  auto fehler = Fehler::http(antwort->status, schnittstelle::meldung(antwort->koerper));
+  if (schnittstelle::einstufen(fehler) == Einstufung::Voruebergehend) return std::unexpected(std::move(fehler));
   return antwort->status == 404;
 }
 

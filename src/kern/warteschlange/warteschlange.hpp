@@ -133,7 +133,8 @@ class Warteschlange {
                                                              std::string_view server_id,
                                                              const schnittstelle::Schnittstelle& zugang);
   // Whether the service itself says the recording is gone: the account works and the recording's
-  // own address answers 404 as well. Otherwise the error to go on with.
+  // own address answers 404 as well. False when the service answers for it otherwise; an error
+  // when it could not be asked (refused token, passing failure, a current-user call that fails).
   std::expected<bool, schnittstelle::Fehler> geloescht_bestaetigt(const std::string& server_id,
                                                                   const schnittstelle::Schnittstelle& zugang);
   void zaehlen();

@@ -166,18 +166,23 @@ TEST_F(Fertig, NotizenEinmalUndNachZuwachsWieder) {
   EXPECT_EQ(protokoll.mit("Notizen a:"), (std::vector<std::string>{"Notizen a: 1 beim Server", "Notizen a: 2 übergangen"}));
 }
 
-// A 404 for a recording the service knew, and what the service then says about it.
+// A 404 for a recording the service knew, and what the service then says about it. Only one
+// that is still known stands alone; when the service cannot be asked, the pass ends as for any
+// passing failure.
 TEST_F(Fertig, VierNullVierNurWennDerDienstEsBestaetigt) {
   struct Fall {
     const char* name;
     std::uint16_t ich;           // 0: the transport fails
     std::uint16_t aufnahme_get;  // status of GET api/v1/aufnahmen/{sid}
     bool lokal_fertig;
-    enum { Entfernt, Markiert, Voruebergehend, Abgewiesen } folge;
+    enum { Entfernt, Markiert, Einzeln, Voruebergehend, Abgewiesen } folge;
   } faelle[] = {
       {"entfernt", 200, 404, true, Fall::Entfernt},
       {"markiert", 200, 404, false, Fall::Markiert},
-      {"gibtsnoch", 200, 200, true, Fall::Voruebergehend},
+      {"gibtsnoch", 200, 200, true, Fall::Einzeln},
+      {"gibtsnochanders", 200, 400, true, Fall::Einzeln},
+      {"abfrageweg", 200, 503, true, Fall::Voruebergehend},
+      {"abfrageabgelehnt", 200, 401, true, Fall::Abgewiesen},
       {"ichweg", 404, 404, true, Fall::Voruebergehend},
       {"ichnetz", 0, 404, true, Fall::Voruebergehend},
       {"ichabgelehnt", 401, 404, true, Fall::Abgewiesen},
@@ -211,6 +216,15 @@ TEST_F(Fertig, VierNullVierNurWennDerDienstEsBestaetigt) {
         EXPECT_EQ(protokoll.zeilen().back(),
                   "Aufnahme markiert (s-markiert) im Portal gelöscht, wird nach dem Ende vom Gerät entfernt");
         break;
+      case Fall::Einzeln:
+        EXPECT_EQ(lauf, Lauf::Ok) << id;
+        ASSERT_TRUE(a) << id;
+        EXPECT_FALSE(a->geloescht || a->angehalten) << id;
+        EXPECT_TRUE(da(id, "mic-00000.enc")) << id;
+        EXPECT_EQ(protokoll.zeilen().back(),
+                  "Übertragung: Aufnahme " + id + ": Server 404: Aufnahme unbekannt, nächster Versuch im nächsten Lauf");
+        EXPECT_EQ(schlange->stand().letzter_fehler, "Server 404: Aufnahme unbekannt") << id;
+        break;
       case Fall::Voruebergehend:
         EXPECT_EQ(lauf, Lauf::Voruebergehend) << id;
         ASSERT_TRUE(a) << id;
@@ -228,6 +242,23 @@ TEST_F(Fertig, VierNullVierNurWennDerDienstEsBestaetigt) {
     // The next case starts with this one out of the way.
     ablage->entfernen(id);
   }
+}
+
+TEST_F(Fertig, UnbestaetigtesVierNullVierHaeltNurDieseAufnahmeAuf) {
+  aufnahme("eins", 1, {{0, "mic"}});
+  aufnahme("zwei", 2, {{0, "system"}});
+  netz->immer("PUT", stueck_pfad("eins", "mic", 0), 404, R"({"fehler":"Aufnahme unbekannt"})");
+  netz->immer("GET", "api/v1/ich", 200, "{}");
+  netz->immer("GET", "api/v1/aufnahmen/s-eins", 200, R"({"status":"recording"})");
+  nimmt_an("zwei", {{0, "system"}});
+
+  EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
+  EXPECT_TRUE(ablage->hole("zwei")->fertig_gemeldet);
+  EXPECT_EQ(schlange->stand().letzter_fehler, "Server 404: Aufnahme unbekannt");
+  EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
+  EXPECT_EQ(netz->anfragen("PUT", stueck_pfad("eins", "mic", 0)).size(), 2u);
+  EXPECT_FALSE(ablage->hole("eins")->angehalten);
+  EXPECT_EQ(schlange->stand().ausstehend, 1u);
 }
 
 TEST_F(Fertig, MarkierteAufnahmeGehtNachIhremEnde) {

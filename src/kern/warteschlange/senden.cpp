@@ -110,13 +110,18 @@ std::expected<void, Fehler> Warteschlange::sende_stueck(std::string_view aufnahm
       protokoll::schreibe(fmt::format("Stück {}: Konflikt 409, beiseitegelegt: {}", schluessel, meldung));
       return {};
     case 400: {
+      const Zeitpunkt jetzt = uhr_();
       unsigned mal = 0;
+      bool aufgeben = false;
       {
         std::lock_guard lock(verfaelscht_sperre_);
-        mal = ++verfaelscht_[zaehler];
-        if (mal >= VERFAELSCHT_HOECHSTENS) verfaelscht_.erase(zaehler);
+        Verfaelscht& v = verfaelscht_[zaehler];
+        if (v.mal == 0) v.seit = jetzt;
+        mal = ++v.mal;
+        aufgeben = mal >= VERFAELSCHT_HOECHSTENS && jetzt - v.seit >= VERFAELSCHT_SPANNE;
+        if (aufgeben) verfaelscht_.erase(zaehler);
       }
-      if (mal < VERFAELSCHT_HOECHSTENS)
+      if (!aufgeben)
         return std::unexpected(Fehler::netz(fmt::format("Stück {} kam verfälscht an: {}", schluessel, meldung)));
       // The same bytes fail the same way each time: held back, they would block every upload.
       beiseitelegen(texte::fuellen(texte::vorlage(texte::V::StueckImmerVerfaelscht), schluessel));

@@ -92,8 +92,9 @@ std::vector<ablage::StueckId> hochzuladen(const ablage::Ablage& ablage, const ab
 
 std::shared_ptr<Warteschlange> Warteschlange::neu(std::shared_ptr<ablage::Ablage> ablage,
                                                   schnittstelle::Schnittstelle zugang, Dauer fehlpause,
-                                                  Dauer fehlpause_max, Dauer takt) {
-  std::shared_ptr<Warteschlange> s(new Warteschlange(std::move(ablage), fehlpause, fehlpause_max, takt));
+                                                  Dauer fehlpause_max, Dauer takt, Uhr uhr) {
+  std::shared_ptr<Warteschlange> s(
+      new Warteschlange(std::move(ablage), fehlpause, fehlpause_max, takt, std::move(uhr)));
   s->stand_.angemeldet = zugang.token().has_value();
   s->zugaenge_.emplace(std::nullopt, std::move(zugang));
   return s;

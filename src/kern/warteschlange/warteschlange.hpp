@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,14 +30,19 @@
 namespace kern::warteschlange {
 
 using Dauer = std::chrono::milliseconds;
+using Zeitpunkt = std::chrono::steady_clock::time_point;
+// The monotonic clock the queue reads its time spans from; tests pass one they move themselves.
+using Uhr = std::function<Zeitpunkt()>;
 // An account id; none for recordings without an account.
 using Konto = std::optional<std::string>;
 using Zugaenge = std::map<Konto, schnittstelle::Schnittstelle>;
 
 // Exponents above this cannot make the delay longer than any sensible maximum.
 inline constexpr unsigned MAX_EXPONENT = 20;
-// A chunk the service calls damaged this often in a row is damaged on this PC, not on the way.
+// A chunk the service calls damaged this often in a row, the first of those replies at least this
+// long ago, is damaged on this PC, not on the way. A burst of such replies is a bad connection.
 inline constexpr unsigned VERFAELSCHT_HOECHSTENS = 3;
+inline constexpr std::chrono::minutes VERFAELSCHT_SPANNE{10};
 // Reports of one `fertig_melden` call while the service misses chunks.
 inline constexpr unsigned FERTIG_VERSUCHE = 3;
 inline constexpr std::size_t MAX_LUECKEN = 1000;
@@ -86,9 +92,11 @@ enum class Lauf : std::uint8_t {
 class Warteschlange {
  public:
   // `fehlpause` and `fehlpause_max` bound the back-off, `takt` is the rhythm of quiet passes
-  // (1 s, 60 s and 5 s in the program; tests pass milliseconds).
+  // (1 s, 60 s and 5 s in the program; tests pass milliseconds). The waits between passes always
+  // follow the steady clock; `uhr` measures the spans of what the service replied.
   static std::shared_ptr<Warteschlange> neu(std::shared_ptr<ablage::Ablage> ablage, schnittstelle::Schnittstelle zugang,
-                                            Dauer fehlpause, Dauer fehlpause_max, Dauer takt);
+                                            Dauer fehlpause, Dauer fehlpause_max, Dauer takt,
+                                            Uhr uhr = std::chrono::steady_clock::now);
 
   // The worker thread "warteschlange". The caller detaches it: `anhalten` ends it.
   static std::expected<std::thread, std::string> starten(std::shared_ptr<Warteschlange> schlange);
@@ -122,8 +130,12 @@ class Warteschlange {
   const std::shared_ptr<ablage::Ablage>& ablage() const { return ablage_; }
 
  private:
-  Warteschlange(std::shared_ptr<ablage::Ablage> ablage, Dauer fehlpause, Dauer fehlpause_max, Dauer takt)
-      : ablage_(std::move(ablage)), fehlpause_(fehlpause), fehlpause_max_(fehlpause_max), takt_(takt) {}
+  Warteschlange(std::shared_ptr<ablage::Ablage> ablage, Dauer fehlpause, Dauer fehlpause_max, Dauer takt, Uhr uhr)
+      : ablage_(std::move(ablage)),
+        fehlpause_(fehlpause),
+        fehlpause_max_(fehlpause_max),
+        takt_(takt),
+        uhr_(std::move(uhr)) {}
 
   void arbeiten();
   // The recordings of the work list; the error of the first one that fails, by kind.
@@ -144,6 +156,7 @@ class Warteschlange {
   const Dauer fehlpause_;
   const Dauer fehlpause_max_;
   const Dauer takt_;
+  const Uhr uhr_;
 
   mutable std::mutex zugaenge_sperre_;
   Zugaenge zugaenge_;  // guarded by zugaenge_sperre_
@@ -159,9 +172,14 @@ class Warteschlange {
 
   // Held for a whole pass.
   std::mutex lauf_sperre_;
+  // 400 "damaged" replies in a row for one chunk, and when the first of them came.
+  struct Verfaelscht {
+    unsigned mal = 0;
+    Zeitpunkt seit{};
+  };
   std::mutex verfaelscht_sperre_;
-  // Guarded by verfaelscht_sperre_: 400 "damaged" replies in a row per "<recording>/<chunk key>".
-  std::map<std::string, unsigned> verfaelscht_;
+  // Guarded by verfaelscht_sperre_; keyed by "<recording>/<chunk key>".
+  std::map<std::string, Verfaelscht> verfaelscht_;
 };
 
 // Pending chunks the queue may upload: of tracks listed in "spuren" whose names are safe in a

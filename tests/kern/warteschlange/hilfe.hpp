@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -32,8 +33,9 @@ class Schlange : public ::testing::Test {
     kern::texte::SPRACHE.store(kern::texte::Sprache::De);
     ablage = *kern::ablage::Ablage::oeffnen(ordner.pfad(), std::make_shared<ProbeTresor>());
     netz = std::make_shared<NetzAttrappe>();
-    schlange = kern::warteschlange::Warteschlange::neu(ablage, klient("t"), std::chrono::milliseconds(1),
-                                                       std::chrono::milliseconds(60), std::chrono::milliseconds(5));
+    schlange = kern::warteschlange::Warteschlange::neu(
+        ablage, klient("t"), std::chrono::milliseconds(1), std::chrono::milliseconds(60), std::chrono::milliseconds(5),
+        [this] { return kern::warteschlange::Zeitpunkt{} + std::chrono::milliseconds(uhr_ms.load()); });
   }
   void TearDown() override { kern::texte::SPRACHE.store(kern::texte::Sprache::De); }
 
@@ -89,6 +91,10 @@ class Schlange : public ::testing::Test {
     for (const auto& k : stuecke) netz->immer("PUT", stueck_pfad(id, k.spur.c_str(), static_cast<int>(k.nr)), 200);
     netz->immer("POST", fertig_pfad(id), 202);
   }
+
+  // The queue's clock; only the test moves it.
+  std::atomic<std::int64_t> uhr_ms{0};
+  void vorstellen(std::chrono::milliseconds dauer) { uhr_ms += dauer.count(); }
 
   TempOrdner ordner;
   Protokollmitschnitt protokoll;

@@ -126,22 +126,25 @@ TEST_F(Senden, UnlesbaresStueckHaeltDieAufnahmeNichtAuf) {
   EXPECT_TRUE(ablage->hole("a")->fertig_gemeldet);
 }
 
-TEST_F(Senden, VerfaelschtWirdWiederholtUndNachDemDrittenMalBeiseitegelegt) {
+TEST_F(Senden, VerfaelschtWirdWiederholtUndErstNachZehnMinutenBeiseitegelegt) {
   aufnahme("a", 1, {{0, "system"}, {0, "mic"}});
-  for (int i = 0; i < 3; ++i) netz->antworte_auf("PUT", stueck_pfad("a", "mic", 0), 400, R"({"fehler":"X-Sha256 passt nicht"})");
+  for (int i = 0; i < 4; ++i) netz->antworte_auf("PUT", stueck_pfad("a", "mic", 0), 400, R"({"fehler":"X-Sha256 passt nicht"})");
   nimmt_an("a", {{0, "system"}});
 
-  for (int i = 0; i < 2; ++i) {
+  // A burst of damaged replies is the connection's doing, however many there are.
+  for (int i = 0; i < 3; ++i) {
+    if (i == 2) vorstellen(std::chrono::minutes(10) - std::chrono::milliseconds(1));
     EXPECT_EQ(schlange->durchlauf(), Lauf::Voruebergehend) << i;
     EXPECT_TRUE(da("a", "mic-00000.enc")) << i;
   }
   EXPECT_EQ(protokoll.mit("Übertragung: Netz"),
-            std::vector<std::string>(2, "Übertragung: Netz: Stück mic/0 kam verfälscht an: X-Sha256 passt nicht"));
-  // Three times the same answer for the same bytes: the chunk itself is bad, and the rest goes on.
+            std::vector<std::string>(3, "Übertragung: Netz: Stück mic/0 kam verfälscht an: X-Sha256 passt nicht"));
+  // Ten minutes of the same answer for the same bytes: the chunk itself is bad, and the rest goes on.
+  vorstellen(std::chrono::milliseconds(1));
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   EXPECT_TRUE(da("a", "mic-00000.enc.konflikt"));
   EXPECT_EQ(protokoll.mit("Stück mic/0: "),
-            std::vector<std::string>{"Stück mic/0: 3-mal verfälscht angekommen, beiseitegelegt: X-Sha256 passt nicht"});
+            std::vector<std::string>{"Stück mic/0: 4-mal verfälscht angekommen, beiseitegelegt: X-Sha256 passt nicht"});
   const auto a = ablage->hole("a");
   EXPECT_EQ(a->fehler, "Stück mic/0 kam dreimal verfälscht beim Server an");
   EXPECT_EQ(a->bestaetigt, std::vector<std::string>{"system/0"});
@@ -151,8 +154,12 @@ TEST_F(Senden, VerfaelschtWirdWiederholtUndNachDemDrittenMalBeiseitegelegt) {
 TEST_F(Senden, VerfaelschtZaehltNurInFolge) {
   aufnahme("a", 1, {{0, "mic"}});
   const auto k = klient("t");
-  for (const std::uint16_t status : {400, 400, 503, 400, 400}) netz->antworte_auf("PUT", stueck_pfad("a", "mic", 0), status);
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(schlange->sende_stueck("a", "s-a", {0, "mic"}, k)) << i;
+  // Other replies between them start the count and its ten minutes afresh.
+  for (const std::uint16_t status : {400, 400, 503, 400, 400, 400}) netz->antworte_auf("PUT", stueck_pfad("a", "mic", 0), status);
+  for (int i = 0; i < 6; ++i) {
+    if (i == 1) vorstellen(std::chrono::minutes(10));
+    EXPECT_FALSE(schlange->sende_stueck("a", "s-a", {0, "mic"}, k)) << i;
+  }
   EXPECT_TRUE(da("a", "mic-00000.enc"));
 }
 

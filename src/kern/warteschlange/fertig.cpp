@@ -93,6 +93,7 @@ std::expected<void, Fehler> Warteschlange::notizen_schritt(const ablage::Aufnahm
   if (aufnahme.notizen_gesendet >= n) return {};
   const auto angenommen = zugang.notizen_senden(server_id, aufnahme.notizen);
   if (!angenommen) return std::unexpected(angenommen.error());
+  if (*angenommen) fortschritt_.store(true);
   // Refused notes are not offered again: the service would refuse them again.
   ablage_->aendern(aufnahme.id, [&](ablage::Aufnahme& a) { a.notizen_gesendet = n; });
   protokoll::schreibe(fmt::format("Notizen {}: {} {}", aufnahme.id, n, *angenommen ? "beim Server" : "übergangen"));
@@ -113,6 +114,7 @@ std::expected<bool, Fehler> Warteschlange::fertig_melden(std::string_view aufnah
     if (!antwort) return std::unexpected(antwort.error());
 
     if (antwort->status == 200 || antwort->status == 202) {
+      fortschritt_.store(true);
       {
         std::lock_guard lock(stand_sperre_);
         stand_.fertig_codes[a->id] = 202;

@@ -57,6 +57,7 @@ std::expected<std::string, Fehler> Warteschlange::server_id(const ablage::Aufnah
   if ((antwort->status != 200 && antwort->status != 201) || !id || id->empty())
     return std::unexpected(Fehler::http(antwort->status, schnittstelle::meldung(antwort->koerper)));
 
+  fortschritt_.store(true);
   ablage_->aendern(aufnahme.id, [&](ablage::Aufnahme& a) { a.server_id = *id; });
   protokoll::schreibe(fmt::format("Aufnahme {} beim Server angelegt: {}", aufnahme.id, *id));
   return *id;
@@ -92,6 +93,7 @@ std::expected<void, Fehler> Warteschlange::sende_stueck(std::string_view aufnahm
   const std::string meldung = schnittstelle::meldung(antwort->koerper);
   switch (antwort->status) {
     case 200: {
+      fortschritt_.store(true);
       vergessen();
       if (const auto pfad = ablage_->stueck_pfad(aufnahme_id, stueck)) {
         std::error_code egal;  // a file left behind is deleted again by the next pass, not resent

@@ -157,10 +157,14 @@ void Warteschlange::arbeiten() {
       std::lock_guard lock(weck_sperre_);
       geweckt_ = false;
     }
-    const Lauf lauf = durchlauf();
+    const auto [lauf, fortschritt] = laufen();
 
     Dauer pause = takt_;
     if (lauf == Lauf::Voruebergehend) {
+      // A service that takes something is up: only passes that got nowhere back off further, so
+      // a backlog on a flaky line is not held to the longest wait. One that is down is still
+      // asked at most once per longest wait.
+      if (fortschritt) fehlschlaege = 0;
       const std::int64_t faktor = std::int64_t{1} << std::min(fehlschlaege, MAX_EXPONENT);
       pause = fehlpause_.count() > fehlpause_max_.count() / faktor ? fehlpause_max_ : fehlpause_ * faktor;
       pause = std::min(pause, fehlpause_max_);
@@ -196,8 +200,11 @@ void Warteschlange::arbeiten() {
   }
 }
 
-Lauf Warteschlange::durchlauf() {
+Lauf Warteschlange::durchlauf() { return laufen().first; }
+
+std::pair<Lauf, bool> Warteschlange::laufen() {
   std::lock_guard lauf(lauf_sperre_);
+  fortschritt_.store(false);
   const Zugaenge zugaenge = [&] {
     std::lock_guard lock(zugaenge_sperre_);
     return zugaenge_;
@@ -303,7 +310,7 @@ Lauf Warteschlange::durchlauf() {
   }();
 
   zaehlen();
-  return ergebnis;
+  return {ergebnis, fortschritt_.load()};
 }
 
 std::optional<schnittstelle::Fehler> Warteschlange::bearbeiten(const ablage::Aufnahme& aufnahme,

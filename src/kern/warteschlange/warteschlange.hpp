@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kern/ablage/ablage.hpp"
@@ -138,6 +139,9 @@ class Warteschlange {
         uhr_(std::move(uhr)) {}
 
   void arbeiten();
+  // The pass, and whether the service took anything in it: a chunk, a new recording, notes or a
+  // finish report.
+  std::pair<Lauf, bool> laufen();
   // The recordings of the work list; the error of the first one that fails, by kind.
   std::optional<schnittstelle::Fehler> bearbeiten(const ablage::Aufnahme& aufnahme,
                                                   const schnittstelle::Schnittstelle& zugang);
@@ -169,6 +173,8 @@ class Warteschlange {
   std::condition_variable wecker_;
 
   std::atomic<bool> ende_{false};
+  // Set by the steps whenever the service took something; cleared as a pass begins.
+  std::atomic<bool> fortschritt_{false};
 
   // Held for a whole pass.
   std::mutex lauf_sperre_;

@@ -88,6 +88,26 @@ TEST_F(Durchlauf, RueckzugVerdoppeltBisZumHoechstwertUndWeckenSetztZurueck) {
   faden->join();
 }
 
+// A flaky connection with a backlog: most passes take some chunks before one fails. Those start
+// the back-off afresh; only a pass that got nowhere waits longer.
+TEST_F(Durchlauf, FortschrittSetztDenRueckzugZurueck) {
+  std::vector<StueckId> stuecke;
+  for (std::uint32_t nr = 0; nr < 5; ++nr) stuecke.push_back({nr, "system"});
+  aufnahme("a", 1, stuecke);
+  for (const int nr : {0, 1, 2, 2, 3, 4}) netz->antworte_auf("PUT", stueck_pfad("a", "system", nr), 503);
+  nimmt_an("a", stuecke);
+
+  auto faden = Warteschlange::starten(schlange);
+  ASSERT_TRUE(faden);
+  EXPECT_TRUE(bis([&] { return ablage->hole("a")->fertig_gemeldet; }));
+  schlange->anhalten();
+  faden->join();
+  std::vector<std::string> pausen;
+  for (const std::string& zeile : protokoll.mit("Übertragung: neuer Versuch in ")) pausen.push_back(zeile.substr(31));
+  // Pass 4 sends nothing: chunk 2 fails once more.
+  EXPECT_EQ(pausen, (std::vector<std::string>{"1 ms", "1 ms", "1 ms", "2 ms", "1 ms", "1 ms"}));
+}
+
 TEST_F(Durchlauf, RuhigerTaktOhneRueckzugUndWeckenStartetSofort) {
   // 5 s between quiet passes: only a wake-up can bring the second pass within the test.
   const auto langsam = Warteschlange::neu(ablage, klient("t"), Dauer(1), Dauer(60), Dauer(3'600'000));

@@ -183,6 +183,30 @@ TEST_F(Senden, BestaetigtesMitLiegengebliebenerDateiWirdNurGeloescht) {
   EXPECT_EQ(ablage->hole("a")->bestaetigt, (std::vector<std::string>{"system/0", "system/1"}));
 }
 
+TEST_F(Senden, BestaetigtesDasSichNichtLoeschenLaesstBleibtAussenVor) {
+  aufnahme("a", 1, {{0, "system"}, {1, "system"}});
+  ablage->aendern("a", [](ablage::Aufnahme& x) { x.bestaetigt = {"system/0"}; });
+  // As if a scanner held it: a folder with something in it under the chunk's name fails every
+  // delete, for any user.
+  const auto gehalten = *ablage->aufnahme_ordner("a") / "system-00000.enc";
+  std::filesystem::remove(gehalten);
+  std::filesystem::create_directories(gehalten);
+  test::schreiben(gehalten / "offen", "x");
+  nimmt_an("a", {{1, "system"}});
+
+  for (int lauf = 0; lauf < 2; ++lauf) {
+    EXPECT_EQ(schlange->durchlauf(), Lauf::Ok) << lauf;
+    EXPECT_EQ(schlange->stand().ausstehend, 0u) << lauf;
+  }
+  EXPECT_TRUE(netz->anfragen("PUT", stueck_pfad("a", "system", 0)).empty());
+  EXPECT_TRUE(da("a", "system-00000.enc"));
+  EXPECT_FALSE(da("a", "system-00000.enc.konflikt"));
+  EXPECT_TRUE(protokoll.mit("Stück system/0").empty());
+  const auto a = ablage->hole("a");
+  EXPECT_EQ(a->fehler, std::nullopt);
+  EXPECT_TRUE(a->fertig_gemeldet);
+}
+
 TEST_F(Senden, NurStueckeGelisteterUndSichererSpuren) {
   aufnahme("a", 1, {{0, "system"}});
   ablage->aendern("a", [](ablage::Aufnahme& x) { x.spuren = {"system", "..", "a%2F"}; });

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
 #include <system_error>
 
 #include "kern/ablage/datei.hpp"
@@ -22,18 +24,28 @@ using schnittstelle::Token;
 
 std::string text_aus(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
+// Why a chunk file that did not read cannot be read, in the file system's words.
+std::string lesefehler(const std::filesystem::path& pfad) {
+  std::error_code fehler;
+  const auto status = std::filesystem::status(pfad, fehler);
+  if (fehler) return fehler.message();
+  if (!std::filesystem::exists(status)) return std::make_error_code(std::errc::no_such_file_or_directory).message();
+  if (std::filesystem::is_directory(status)) return std::make_error_code(std::errc::is_a_directory).message();
+  // Opening is what fails for a file held by another program or without access; the stream
+  // leaves the system's reason in errno.
+  errno = 0;
+  const std::ifstream datei(pfad, std::ios::binary);
+  if (!datei && errno != 0) return std::generic_category().message(errno);
+  return "Datei nicht lesbar";
+}
+
 // The plain chunk, or the reason it cannot be had.
 std::expected<std::vector<std::uint8_t>, std::string> lesen(const ablage::Ablage& ablage, std::string_view id,
                                                             const ablage::StueckId& k) {
   const auto pfad = ablage.stueck_pfad(id, k);
   if (!pfad || !ablage::id_nutzbar(k.spur)) return std::unexpected("Dateiname unbrauchbar");
   const auto geheim = ablage::ganz_lesen(*pfad);
-  if (!geheim) {
-    std::error_code fehler;
-    if (!std::filesystem::exists(*pfad, fehler))
-      return std::unexpected(fehler ? fehler.message() : std::make_error_code(std::errc::no_such_file_or_directory).message());
-    return std::unexpected("Datei nicht lesbar");
-  }
+  if (!geheim) return std::unexpected(lesefehler(*pfad));
   return ablage.tresor().entschluesseln(utf8::bytes(*geheim), ablage::tresor_kontext(id, k));
 }
 

@@ -116,6 +116,27 @@ TEST_F(Senden, KonfliktUndUnlesbaresWerdenBeiseitegelegt) {
   }
 }
 
+TEST_F(Senden, UnlesbarMitDemGrundDesDateisystems) {
+  struct Fall {
+    const char* name;
+    bool ordner;  // else the file is gone
+    std::errc grund;
+  } faelle[] = {
+      {"ordner", true, std::errc::is_a_directory},
+      {"weg", false, std::errc::no_such_file_or_directory},
+  };
+  for (const auto& f : faelle) {
+    aufnahme(f.name, 1, {{3, "mic"}});
+    const auto pfad = *ablage->aufnahme_ordner(f.name) / "mic-00003.enc";
+    std::filesystem::remove(pfad);
+    if (f.ordner) std::filesystem::create_directories(pfad / "drin");
+    EXPECT_TRUE(schlange->sende_stueck(f.name, "s-x", {3, "mic"}, klient("t"))) << f.name;
+    EXPECT_EQ(protokoll.zeilen().back(),
+              "Stück mic/3 unlesbar, beiseitegelegt: " + std::make_error_code(f.grund).message());
+  }
+  EXPECT_TRUE(netz->anfragen().empty());
+}
+
 TEST_F(Senden, UnlesbaresStueckHaeltDieAufnahmeNichtAuf) {
   aufnahme("a", 1, {{0, "system"}, {1, "system"}});
   ablegen("a", {0, "system"}, "a/system/1");

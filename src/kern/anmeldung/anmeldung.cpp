@@ -17,8 +17,8 @@ using schnittstelle::Fehler;
 using schnittstelle::Schnittstelle;
 using schnittstelle::Token;
 
-// A grant reply whose body names one of these may carry the secret itself: what stands in its error
-// text instead of a quote.
+// A grant reply whose body names one of these may carry that secret: its error text quotes nothing
+// of it and reads OHNE_MELDUNG instead.
 constexpr std::string_view GEHEIME_SCHLUESSEL[] = {"access_token", "refresh_token", "id_token", "device_code"};
 constexpr std::string_view OHNE_MELDUNG = "Antwort ohne lesbare Meldung";
 // Only logged, never shown: the user cancelled.

@@ -225,7 +225,8 @@ std::pair<Lauf, bool> Warteschlange::laufen() {
     std::vector<ablage::Aufnahme> liste = ablage_->alle();
     std::reverse(liste.begin(), liste.end());
     std::set<Konto> abgewiesen;
-    // The last failure that stopped one recording alone in this pass; it stays the status's error.
+    // The last failure of one recording alone in this pass (a 404 the service does not confirm):
+    // the status keeps it after the pass.
     std::optional<std::string> eigener_fehler;
     const auto abweisen = [&](const Konto& konto) {
       protokoll::schreibe(fmt::format("Übertragung: Token von Konto {} abgelehnt, neu anmelden", konto_text(konto)));

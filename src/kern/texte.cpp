@@ -246,6 +246,7 @@ constexpr Zeile<V::Id> V_ZEILEN[] = {
     {V::MikrofonBleibtWeg,
      "Das Mikrofon fehlt seit 30 Sekunden ({}). Ist es angeschlossen? Die Aufnahme läuft weiter, Tandorel versucht es jede Sekunde neu.",
      "The microphone has been missing for 30 seconds ({}). Is it connected? The recording goes on; Tandorel keeps trying every second."},
+    {V::UndWeitere, "… und {} weitere", "… and {} more"},
 };
 
 // Texts are kept short enough for a one-byte length.

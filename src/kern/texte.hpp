@@ -199,8 +199,9 @@ struct V {
     NichtGespeichert = 29,
     SystemtonBleibtWeg = 30,
     MikrofonBleibtWeg = 31,
+    UndWeitere = 32,
   };
-  static constexpr std::size_t ANZAHL = 32;
+  static constexpr std::size_t ANZAHL = 33;
 
   static Paar paar(Id id);
 };

@@ -124,4 +124,10 @@ std::string_view anfang(std::string_view text, std::size_t zeichen) {
   return text.substr(0, pos);
 }
 
+std::string gekappt(std::string_view text, std::size_t zeichen) {
+  const std::string_view kopf = anfang(text, zeichen);
+  if (kopf.size() == text.size()) return std::string(text);
+  return std::string(kopf) + "\u2026";
+}
+
 }  // namespace kern::utf8

@@ -38,6 +38,10 @@ std::string ersetzt(std::string_view bytes);
 // as one character.
 std::string_view anfang(std::string_view text, std::size_t zeichen);
 
+// The first `zeichen` scalar values of `text`, followed by "…" when more came after them: texts
+// from outside that are stored or logged keep a bounded size and show that they were cut.
+std::string gekappt(std::string_view text, std::size_t zeichen);
+
 inline std::span<const std::uint8_t> bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }

@@ -2,6 +2,8 @@
 // A transport that answers from a script and keeps every request, for tests of the core's
 // clients. Safe from several threads.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,7 +27,8 @@ class NetzAttrappe : public kern::netz::Netz {
     std::string koerper;
   };
 
-  // Replies in the order given; with none left every request gets 200 and an empty body.
+  // Replies in the order given. A request nothing is scripted for fails the running test and gets a
+  // transport error: a default answer would let a test pass on a reply nobody meant.
   void antworte(std::uint16_t status, std::string_view koerper = {}) {
     std::lock_guard lock(sperre_);
     skript_.push_back(kern::netz::Antwort{status, {koerper.begin(), koerper.end()}});
@@ -92,7 +95,10 @@ class NetzAttrappe : public kern::netz::Netz {
     }
     for (const auto& [route, antwort] : immer_)
       if (route.first == methode && passt(adresse, route.second)) return antwort;
-    if (skript_.empty()) return kern::netz::Antwort{200, {}};
+    if (skript_.empty()) {
+      ADD_FAILURE() << "Anfrage ohne Antwort im Skript: " << methode << " " << adresse;
+      return std::unexpected(std::string("Attrappe: nicht vorgesehen"));
+    }
     auto naechste = std::move(skript_.front());
     skript_.pop_front();
     return naechste;

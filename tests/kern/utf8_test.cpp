@@ -69,5 +69,12 @@ TEST(Utf8, AnfangZaehltZeichen) {
   EXPECT_EQ(anfang("\xff\xff" "ab", 3), "\xff\xff" "a");
 }
 
+TEST(Utf8, GekapptMitAuslassung) {
+  EXPECT_EQ(gekappt("\xc3\xbc\xc3\xb6\xf0\x9f\x8e\x99x", 3), "\xc3\xbc\xc3\xb6\xf0\x9f\x8e\x99\xe2\x80\xa6");
+  EXPECT_EQ(gekappt("abc", 3), "abc");
+  EXPECT_EQ(gekappt("", 0), "");
+  EXPECT_EQ(gekappt("a", 0), "\xe2\x80\xa6");
+}
+
 }  // namespace
 }  // namespace kern::utf8

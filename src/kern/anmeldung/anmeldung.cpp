@@ -17,8 +17,9 @@ using schnittstelle::Fehler;
 using schnittstelle::Schnittstelle;
 using schnittstelle::Token;
 
-// What stands in an error text for a grant reply without a message member: its body may hold a
-// device code or a token and is never quoted.
+// A grant reply whose body names one of these may carry that secret: its error text quotes nothing
+// of it and reads OHNE_MELDUNG instead.
+constexpr std::string_view GEHEIME_SCHLUESSEL[] = {"access_token", "refresh_token", "id_token", "device_code"};
 constexpr std::string_view OHNE_MELDUNG = "Antwort ohne lesbare Meldung";
 // Only logged, never shown: the user cancelled.
 constexpr std::string_view ABGEBROCHEN = "abgebrochen";
@@ -36,7 +37,10 @@ std::string_view als_text(std::span<const std::uint8_t> bytes) {
 }
 
 Fehler server_fehler(const schnittstelle::Antwort& antwort) {
-  return Fehler::http(antwort.status, schnittstelle::meldung_feld(antwort.koerper).value_or(std::string(OHNE_MELDUNG)));
+  const std::string_view koerper = als_text(antwort.koerper);
+  const bool geheim = std::ranges::any_of(
+      GEHEIME_SCHLUESSEL, [&](std::string_view schluessel) { return koerper.find(schluessel) != std::string_view::npos; });
+  return Fehler::http(antwort.status, geheim ? std::string(OHNE_MELDUNG) : schnittstelle::meldung(antwort.koerper));
 }
 
 std::expected<Geraetecode, Fehler> code_anfordern(const Schnittstelle& klient) {
@@ -104,12 +108,15 @@ void anmelden(const Schnittstelle& klient, const Abbruch& abbruch, const Melden&
 
   std::string token;
   while (token.empty()) {
-    const std::uint64_t schritte = zahl::mal_gekappt(intervall_s, 1000) / SCHRITT.count();
-    for (std::uint64_t n = 0; n < schritte; ++n) {
-      if (abbruch->load()) return beenden(ABGEBROCHEN);
-      uhr.warten(SCHRITT);
+    // An interval longer than the code lives must not outlast it.
+    const std::uint64_t bis_ms =
+        std::min(zahl::plus_gekappt(ms(uhr.jetzt()), zahl::mal_gekappt(intervall_s, 1000)), frist_ms);
+    // Checked before every step and after the last one too: a cancel then sends no request.
+    while (!abbruch->load()) {
+      const std::uint64_t jetzt_ms = ms(uhr.jetzt());
+      if (jetzt_ms >= bis_ms) break;
+      uhr.warten(std::chrono::milliseconds(std::min<std::uint64_t>(bis_ms - jetzt_ms, SCHRITT.count())));
     }
-    // Also a cancel during the last step: no further request.
     if (abbruch->load()) return beenden(ABGEBROCHEN);
     if (ms(uhr.jetzt()) >= frist_ms) return beenden(texte::t(texte::T::CodeAbgelaufen));
 

@@ -3,7 +3,8 @@
 // in the browser, poll for the token, then ask who signed in. Runs on a thread of its own and
 // reports through a callback; the shell posts the results on to its UI thread.
 //
-// Tokens and device codes never reach a log line or an error text; the user code may.
+// Tokens and device codes never reach a log line or an error text: the service's message is quoted
+// only from a reply whose body names none of the grant's secrets. The user code may appear.
 
 #include <atomic>
 #include <chrono>

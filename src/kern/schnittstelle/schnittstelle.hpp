@@ -31,6 +31,8 @@ inline constexpr std::size_t MAX_NOTIZEN = 500;
 inline constexpr std::size_t MAX_NOTIZ_ID_ZEICHEN = 64;
 inline constexpr std::size_t MAX_NOTIZ_TEXT_ZEICHEN = 2000;
 inline constexpr std::size_t MELDUNG_BYTES = 200;
+// A message member is cut after this many characters: it ends up in records and log lines.
+inline constexpr std::size_t MELDUNG_ZEICHEN = 1000;
 
 // The current user as "api/v1/ich" reports it.
 struct Ich {
@@ -88,11 +90,8 @@ class Schnittstelle {
 std::string kodiere(std::string_view text);
 
 // A readable error text from a reply body: the first string among "fehler", "error_description",
-// "message", "error" and "code" of a JSON object, else the first 200 bytes as UTF-8 with ill-formed
-// sequences replaced.
+// "message", "error" and "code" of a JSON object (its first 1,000 characters and "…" when longer),
+// else the first 200 bytes as UTF-8 with ill-formed sequences replaced.
 std::string meldung(std::span<const std::uint8_t> koerper);
-// Only the first of those members; none when the body has none of them. For replies whose body
-// may carry a secret and so must never be quoted.
-std::optional<std::string> meldung_feld(std::span<const std::uint8_t> koerper);
 
 }  // namespace kern::schnittstelle

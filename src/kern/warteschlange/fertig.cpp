@@ -62,10 +62,26 @@ std::string als_text(const std::map<std::string, std::uint32_t>& m) {
   return "{" + s + "}";
 }
 
+// The debug form {"mic": [3, 4]} for the log, of the first chunks and tracks only.
 std::string als_text(const Fehlend& m) {
   std::string s;
-  for (const auto& [k, v] : m) s += fmt::format("{}{}: [{}]", s.empty() ? "" : ", ", zitat(k), fmt::join(v, ", "));
-  return "{" + s + "}";
+  std::size_t spuren = 0, gezeigt = 0, weitere = 0;
+  for (const auto& [spur, nummern] : m) {
+    if (spuren == MAX_STUECKE_IM_TEXT || gezeigt == MAX_STUECKE_IM_TEXT) {
+      weitere += nummern.size();
+      continue;
+    }
+    const std::size_t n = std::min(nummern.size(), MAX_STUECKE_IM_TEXT - gezeigt);
+    s += fmt::format("{}{}: [{}]", s.empty() ? "" : ", ", zitat(utf8::gekappt(spur, MAX_SPURNAME_ZEICHEN)),
+                     fmt::join(nummern.begin(), nummern.begin() + static_cast<std::ptrdiff_t>(n), ", "));
+    ++spuren;
+    gezeigt += n;
+    weitere += nummern.size() - n;
+  }
+  s = "{" + s + "}";
+  // Log lines are German whatever the interface language.
+  if (weitere > 0) s += " " + texte::fuellen(texte::V::paar(texte::V::UndWeitere).first, weitere);
+  return s;
 }
 
 }  // namespace
@@ -77,6 +93,7 @@ std::expected<void, Fehler> Warteschlange::notizen_schritt(const ablage::Aufnahm
   if (aufnahme.notizen_gesendet >= n) return {};
   const auto angenommen = zugang.notizen_senden(server_id, aufnahme.notizen);
   if (!angenommen) return std::unexpected(angenommen.error());
+  if (*angenommen) fortschritt_.store(true);
   // Refused notes are not offered again: the service would refuse them again.
   ablage_->aendern(aufnahme.id, [&](ablage::Aufnahme& a) { a.notizen_gesendet = n; });
   protokoll::schreibe(fmt::format("Notizen {}: {} {}", aufnahme.id, n, *angenommen ? "beim Server" : "übergangen"));
@@ -97,6 +114,7 @@ std::expected<bool, Fehler> Warteschlange::fertig_melden(std::string_view aufnah
     if (!antwort) return std::unexpected(antwort.error());
 
     if (antwort->status == 200 || antwort->status == 202) {
+      fortschritt_.store(true);
       {
         std::lock_guard lock(stand_sperre_);
         stand_.fertig_codes[a->id] = 202;
@@ -140,10 +158,13 @@ std::expected<bool, Fehler> Warteschlange::fertig_melden(std::string_view aufnah
 
     if (!weg.empty()) {
       std::string liste;
-      for (const auto& k : weg) liste += (liste.empty() ? "" : ", ") + k.text();
+      for (std::size_t i = 0; i < weg.size() && i < MAX_STUECKE_IM_TEXT; ++i)
+        liste += (i ? ", " : "") + weg[i].text();
+      if (weg.size() > MAX_STUECKE_IM_TEXT)
+        liste += " " + texte::fuellen(texte::V::UndWeitere, weg.size() - MAX_STUECKE_IM_TEXT);
       ablage_->aendern(aufnahme_id, [&](ablage::Aufnahme& x) {
         x.angehalten = true;
-        x.fehler = texte::fuellen(texte::vorlage(texte::V::ServerVermisst), liste);
+        x.fehler = als_fehler(texte::fuellen(texte::V::ServerVermisst, liste));
       });
       return false;
     }

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
 #include <system_error>
 
 #include "kern/ablage/datei.hpp"
@@ -22,18 +24,28 @@ using schnittstelle::Token;
 
 std::string text_aus(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
+// Why a chunk file that did not read cannot be read, in the file system's words.
+std::string lesefehler(const std::filesystem::path& pfad) {
+  std::error_code fehler;
+  const auto status = std::filesystem::status(pfad, fehler);
+  if (fehler) return fehler.message();
+  if (!std::filesystem::exists(status)) return std::make_error_code(std::errc::no_such_file_or_directory).message();
+  if (std::filesystem::is_directory(status)) return std::make_error_code(std::errc::is_a_directory).message();
+  // Opening is what fails for a file held by another program or without access; the stream
+  // leaves the system's reason in errno.
+  errno = 0;
+  const std::ifstream datei(pfad, std::ios::binary);
+  if (!datei && errno != 0) return std::generic_category().message(errno);
+  return "Datei nicht lesbar";
+}
+
 // The plain chunk, or the reason it cannot be had.
 std::expected<std::vector<std::uint8_t>, std::string> lesen(const ablage::Ablage& ablage, std::string_view id,
                                                             const ablage::StueckId& k) {
   const auto pfad = ablage.stueck_pfad(id, k);
   if (!pfad || !ablage::id_nutzbar(k.spur)) return std::unexpected("Dateiname unbrauchbar");
   const auto geheim = ablage::ganz_lesen(*pfad);
-  if (!geheim) {
-    std::error_code fehler;
-    if (!std::filesystem::exists(*pfad, fehler))
-      return std::unexpected(fehler ? fehler.message() : std::make_error_code(std::errc::no_such_file_or_directory).message());
-    return std::unexpected("Datei nicht lesbar");
-  }
+  if (!geheim) return std::unexpected(lesefehler(*pfad));
   return ablage.tresor().entschluesseln(utf8::bytes(*geheim), ablage::tresor_kontext(id, k));
 }
 
@@ -57,6 +69,7 @@ std::expected<std::string, Fehler> Warteschlange::server_id(const ablage::Aufnah
   if ((antwort->status != 200 && antwort->status != 201) || !id || id->empty())
     return std::unexpected(Fehler::http(antwort->status, schnittstelle::meldung(antwort->koerper)));
 
+  fortschritt_.store(true);
   ablage_->aendern(aufnahme.id, [&](ablage::Aufnahme& a) { a.server_id = *id; });
   protokoll::schreibe(fmt::format("Aufnahme {} beim Server angelegt: {}", aufnahme.id, *id));
   return *id;
@@ -69,7 +82,7 @@ std::expected<void, Fehler> Warteschlange::sende_stueck(std::string_view aufnahm
   const std::string zaehler = fmt::format("{}/{}", aufnahme_id, schluessel);
   const auto beiseitelegen = [&](std::string fehler) {
     ablage_->beiseite(aufnahme_id, stueck);
-    ablage_->aendern(aufnahme_id, [&](ablage::Aufnahme& a) { a.fehler = std::move(fehler); });
+    ablage_->aendern(aufnahme_id, [&](ablage::Aufnahme& a) { a.fehler = als_fehler(std::move(fehler)); });
   };
   const auto vergessen = [&] {
     std::lock_guard lock(verfaelscht_sperre_);
@@ -92,6 +105,7 @@ std::expected<void, Fehler> Warteschlange::sende_stueck(std::string_view aufnahm
   const std::string meldung = schnittstelle::meldung(antwort->koerper);
   switch (antwort->status) {
     case 200: {
+      fortschritt_.store(true);
       vergessen();
       if (const auto pfad = ablage_->stueck_pfad(aufnahme_id, stueck)) {
         std::error_code egal;  // a file left behind is deleted again by the next pass, not resent
@@ -110,13 +124,18 @@ std::expected<void, Fehler> Warteschlange::sende_stueck(std::string_view aufnahm
       protokoll::schreibe(fmt::format("Stück {}: Konflikt 409, beiseitegelegt: {}", schluessel, meldung));
       return {};
     case 400: {
+      const Zeitpunkt jetzt = uhr_();
       unsigned mal = 0;
+      bool aufgeben = false;
       {
         std::lock_guard lock(verfaelscht_sperre_);
-        mal = ++verfaelscht_[zaehler];
-        if (mal >= VERFAELSCHT_HOECHSTENS) verfaelscht_.erase(zaehler);
+        Verfaelscht& v = verfaelscht_[zaehler];
+        if (v.mal == 0) v.seit = jetzt;
+        mal = ++v.mal;
+        aufgeben = mal >= VERFAELSCHT_HOECHSTENS && jetzt - v.seit >= VERFAELSCHT_SPANNE;
+        if (aufgeben) verfaelscht_.erase(zaehler);
       }
-      if (mal < VERFAELSCHT_HOECHSTENS)
+      if (!aufgeben)
         return std::unexpected(Fehler::netz(fmt::format("Stück {} kam verfälscht an: {}", schluessel, meldung)));
       // The same bytes fail the same way each time: held back, they would block every upload.
       beiseitelegen(texte::fuellen(texte::vorlage(texte::V::StueckImmerVerfaelscht), schluessel));

@@ -12,6 +12,7 @@
 #include "kern/schnittstelle/pfade.hpp"
 #include "kern/protokoll.hpp"
 #include "kern/texte.hpp"
+#include "kern/utf8.hpp"
 
 namespace kern::warteschlange {
 namespace {
@@ -61,6 +62,11 @@ std::string dauer_text(Dauer dauer) {
   return s + "s";
 }
 
+std::string als_fehler(std::string text) {
+  if (utf8::anfang(text, MAX_FEHLER_ZEICHEN).size() == text.size()) return text;
+  return utf8::gekappt(text, MAX_FEHLER_ZEICHEN - 1);
+}
+
 std::string Stand::text() const {
   std::string menge;
   for (const Konto& k : abgewiesen) menge += (menge.empty() ? "" : ", ") + konto_text(k);
@@ -86,8 +92,9 @@ std::vector<ablage::StueckId> hochzuladen(const ablage::Ablage& ablage, const ab
 
 std::shared_ptr<Warteschlange> Warteschlange::neu(std::shared_ptr<ablage::Ablage> ablage,
                                                   schnittstelle::Schnittstelle zugang, Dauer fehlpause,
-                                                  Dauer fehlpause_max, Dauer takt) {
-  std::shared_ptr<Warteschlange> s(new Warteschlange(std::move(ablage), fehlpause, fehlpause_max, takt));
+                                                  Dauer fehlpause_max, Dauer takt, Uhr uhr) {
+  std::shared_ptr<Warteschlange> s(
+      new Warteschlange(std::move(ablage), fehlpause, fehlpause_max, takt, std::move(uhr)));
   s->stand_.angemeldet = zugang.token().has_value();
   s->zugaenge_.emplace(std::nullopt, std::move(zugang));
   return s;
@@ -150,10 +157,14 @@ void Warteschlange::arbeiten() {
       std::lock_guard lock(weck_sperre_);
       geweckt_ = false;
     }
-    const Lauf lauf = durchlauf();
+    const auto [lauf, fortschritt] = laufen();
 
     Dauer pause = takt_;
     if (lauf == Lauf::Voruebergehend) {
+      // A service that takes something is up: only passes that got nowhere back off further, so
+      // a backlog on a flaky line is not held to the longest wait. One that is down is still
+      // asked at most once per longest wait.
+      if (fortschritt) fehlschlaege = 0;
       const std::int64_t faktor = std::int64_t{1} << std::min(fehlschlaege, MAX_EXPONENT);
       pause = fehlpause_.count() > fehlpause_max_.count() / faktor ? fehlpause_max_ : fehlpause_ * faktor;
       pause = std::min(pause, fehlpause_max_);
@@ -189,8 +200,11 @@ void Warteschlange::arbeiten() {
   }
 }
 
-Lauf Warteschlange::durchlauf() {
+Lauf Warteschlange::durchlauf() { return laufen().first; }
+
+std::pair<Lauf, bool> Warteschlange::laufen() {
   std::lock_guard lauf(lauf_sperre_);
+  fortschritt_.store(false);
   const Zugaenge zugaenge = [&] {
     std::lock_guard lock(zugaenge_sperre_);
     return zugaenge_;
@@ -211,6 +225,9 @@ Lauf Warteschlange::durchlauf() {
     std::vector<ablage::Aufnahme> liste = ablage_->alle();
     std::reverse(liste.begin(), liste.end());
     std::set<Konto> abgewiesen;
+    // The last failure of one recording alone in this pass (a 404 the service does not confirm):
+    // the status keeps it after the pass.
+    std::optional<std::string> eigener_fehler;
     const auto abweisen = [&](const Konto& konto) {
       protokoll::schreibe(fmt::format("Übertragung: Token von Konto {} abgelehnt, neu anmelden", konto_text(konto)));
       abgewiesen.insert(konto);
@@ -251,11 +268,22 @@ Lauf Warteschlange::durchlauf() {
             im_portal_geloescht(*ablage_, a.id);
             continue;
           }
-          if (!bestaetigt && schnittstelle::einstufen(bestaetigt.error()) == Einstufung::NichtAngemeldet) {
-            abweisen(a.konto);
-            continue;
+          if (!bestaetigt) {
+            if (schnittstelle::einstufen(bestaetigt.error()) == Einstufung::NichtAngemeldet) {
+              abweisen(a.konto);
+              continue;
+            }
+            return voruebergehend(*fehler);
           }
-          return voruebergehend(*fehler);
+          // The service still knows the recording: a failure of it alone, which must not hold up
+          // the others. The next pass tries it again.
+          const std::string text = fehler->text();
+          protokoll::schreibe(
+              fmt::format("Übertragung: Aufnahme {}: {}, nächster Versuch im nächsten Lauf", a.id, text));
+          eigener_fehler = text;
+          std::lock_guard lock(stand_sperre_);
+          stand_.letzter_fehler = text;
+          continue;
         }
       }
 
@@ -263,7 +291,7 @@ Lauf Warteschlange::durchlauf() {
       protokoll::schreibe(fmt::format("Übertragung: Aufnahme {} angehalten: {}", a.id, text));
       ablage_->aendern(a.id, [&](ablage::Aufnahme& x) {
         x.angehalten = true;
-        x.fehler = "Server: " + text;
+        x.fehler = als_fehler("Server: " + text);
       });
       std::lock_guard lock(stand_sperre_);
       stand_.letzter_fehler = text;
@@ -276,14 +304,14 @@ Lauf Warteschlange::durchlauf() {
       stand_.letzter_fehler = std::string(texte::t(texte::T::AnmeldungAbgelaufen));
       return Lauf::OhneToken;
     }
-    stand_.letzter_fehler.reset();
+    stand_.letzter_fehler = std::move(eigener_fehler);
     stand_.angemeldet = true;
     stand_.abgewiesen.clear();
     return Lauf::Ok;
   }();
 
   zaehlen();
-  return ergebnis;
+  return {ergebnis, fortschritt_.load()};
 }
 
 std::optional<schnittstelle::Fehler> Warteschlange::bearbeiten(const ablage::Aufnahme& aufnahme,
@@ -318,6 +346,8 @@ std::expected<bool, schnittstelle::Fehler> geloescht_bestaetigt(const std::strin
   const auto antwort =
       zugang.anfrage("GET", schnittstelle::pfad::aufnahme(server_id), {}, {}, schnittstelle::Token::mit);
   if (!antwort) return std::unexpected(antwort.error());
+  auto fehler = Fehler::http(antwort->status, schnittstelle::meldung(antwort->koerper));
+  if (schnittstelle::einstufen(fehler) == Einstufung::Voruebergehend) return std::unexpected(std::move(fehler));
   return antwort->status == 404;
 }
 

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kern/ablage/ablage.hpp"
@@ -29,18 +31,29 @@
 namespace kern::warteschlange {
 
 using Dauer = std::chrono::milliseconds;
+using Zeitpunkt = std::chrono::steady_clock::time_point;
+// The monotonic clock the queue reads its time spans from; tests pass one they move themselves.
+using Uhr = std::function<Zeitpunkt()>;
 // An account id; none for recordings without an account.
 using Konto = std::optional<std::string>;
 using Zugaenge = std::map<Konto, schnittstelle::Schnittstelle>;
 
 // Exponents above this cannot make the delay longer than any sensible maximum.
 inline constexpr unsigned MAX_EXPONENT = 20;
-// A chunk the service calls damaged this often in a row is damaged on this PC, not on the way.
+// A chunk the service calls damaged this often in a row, the first of those replies at least this
+// long ago, is damaged on this PC, not on the way. A burst of such replies is a bad connection.
 inline constexpr unsigned VERFAELSCHT_HOECHSTENS = 3;
+inline constexpr std::chrono::minutes VERFAELSCHT_SPANNE{10};
 // Reports of one `fertig_melden` call while the service misses chunks.
 inline constexpr unsigned FERTIG_VERSUCHE = 3;
 inline constexpr std::size_t MAX_LUECKEN = 1000;
 inline constexpr std::size_t MAX_GRUND_ZEICHEN = 200;
+// Texts built from a reply name this many chunks and tracks at most, and the tracks by their first
+// characters: a reply may list millions.
+inline constexpr std::size_t MAX_STUECKE_IM_TEXT = 20;
+inline constexpr std::size_t MAX_SPURNAME_ZEICHEN = 100;
+// A record's "fehler" is saved with every later change of the record.
+inline constexpr std::size_t MAX_FEHLER_ZEICHEN = 1000;
 
 struct Stand {
   // Chunk files still to upload, over all recordings not deleted in the web app.
@@ -68,6 +81,9 @@ std::string zitat(std::string_view text);
 std::string konto_text(const Konto& konto);
 std::string dauer_text(Dauer dauer);
 
+// The text as a record's "fehler": at most MAX_FEHLER_ZEICHEN characters, "…" last when cut.
+std::string als_fehler(std::string text);
+
 enum class Lauf : std::uint8_t {
   Ok,
   Voruebergehend,  // a passing failure: back off
@@ -77,9 +93,11 @@ enum class Lauf : std::uint8_t {
 class Warteschlange {
  public:
   // `fehlpause` and `fehlpause_max` bound the back-off, `takt` is the rhythm of quiet passes
-  // (1 s, 60 s and 5 s in the program; tests pass milliseconds).
+  // (1 s, 60 s and 5 s in the program; tests pass milliseconds). The waits between passes always
+  // follow the steady clock; `uhr` measures the spans of what the service replied.
   static std::shared_ptr<Warteschlange> neu(std::shared_ptr<ablage::Ablage> ablage, schnittstelle::Schnittstelle zugang,
-                                            Dauer fehlpause, Dauer fehlpause_max, Dauer takt);
+                                            Dauer fehlpause, Dauer fehlpause_max, Dauer takt,
+                                            Uhr uhr = std::chrono::steady_clock::now);
 
   // The worker thread "warteschlange". The caller detaches it: `anhalten` ends it.
   static std::expected<std::thread, std::string> starten(std::shared_ptr<Warteschlange> schlange);
@@ -113,10 +131,17 @@ class Warteschlange {
   const std::shared_ptr<ablage::Ablage>& ablage() const { return ablage_; }
 
  private:
-  Warteschlange(std::shared_ptr<ablage::Ablage> ablage, Dauer fehlpause, Dauer fehlpause_max, Dauer takt)
-      : ablage_(std::move(ablage)), fehlpause_(fehlpause), fehlpause_max_(fehlpause_max), takt_(takt) {}
+  Warteschlange(std::shared_ptr<ablage::Ablage> ablage, Dauer fehlpause, Dauer fehlpause_max, Dauer takt, Uhr uhr)
+      : ablage_(std::move(ablage)),
+        fehlpause_(fehlpause),
+        fehlpause_max_(fehlpause_max),
+        takt_(takt),
+        uhr_(std::move(uhr)) {}
 
   void arbeiten();
+  // The pass, and whether the service took anything in it: a chunk, a new recording, notes or a
+  // finish report.
+  std::pair<Lauf, bool> laufen();
   // The recordings of the work list; the error of the first one that fails, by kind.
   std::optional<schnittstelle::Fehler> bearbeiten(const ablage::Aufnahme& aufnahme,
                                                   const schnittstelle::Schnittstelle& zugang);
@@ -130,6 +155,7 @@ class Warteschlange {
   const Dauer fehlpause_;
   const Dauer fehlpause_max_;
   const Dauer takt_;
+  const Uhr uhr_;
 
   mutable std::mutex zugaenge_sperre_;
   Zugaenge zugaenge_;  // guarded by zugaenge_sperre_
@@ -142,12 +168,19 @@ class Warteschlange {
   std::condition_variable wecker_;
 
   std::atomic<bool> ende_{false};
+  // Set by the steps whenever the service took something; cleared as a pass begins.
+  std::atomic<bool> fortschritt_{false};
 
   // Held for a whole pass.
   std::mutex lauf_sperre_;
+  // 400 "damaged" replies in a row for one chunk, and when the first of them came.
+  struct Verfaelscht {
+    unsigned mal = 0;
+    Zeitpunkt seit{};
+  };
   std::mutex verfaelscht_sperre_;
-  // Guarded by verfaelscht_sperre_: 400 "damaged" replies in a row per "<recording>/<chunk key>".
-  std::map<std::string, unsigned> verfaelscht_;
+  // Guarded by verfaelscht_sperre_; keyed by "<recording>/<chunk key>".
+  std::map<std::string, Verfaelscht> verfaelscht_;
 };
 
 // Pending chunks the queue may upload: of tracks listed in "spuren" whose names are safe in a
@@ -159,8 +192,9 @@ std::vector<ablage::StueckId> hochzuladen(const ablage::Ablage& ablage, const ab
 void im_portal_geloescht(ablage::Ablage& ablage, std::string_view aufnahme_id);
 
 // Whether the service itself says the recording is gone: the account works and the recording's
-// own address answers 404 as well. Otherwise the error to go on with. Asked before any 404
-// deletes a recording (a proxy or a wrong base path answers 404 too).
+// own address answers 404 as well. False when the service answers for it otherwise; an error when
+// it could not be asked (refused token, passing failure, a current-user call that fails). Asked
+// before any 404 deletes a recording (a proxy or a wrong base path answers 404 too).
 std::expected<bool, schnittstelle::Fehler> geloescht_bestaetigt(const std::string& server_id,
                                                                 const schnittstelle::Schnittstelle& zugang);
 

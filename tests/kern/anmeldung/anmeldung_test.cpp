@@ -159,6 +159,7 @@ TEST_F(AnmeldungTest, ZweimalLangsamerGibtFuenfzehnSekunden) {
   netz->antworte(400, fehler_antwort("slow_down"));
   netz->antworte(400, WARTEND);
   netz->antworte(200, TOKEN_ANTWORT);
+  netz->antworte(200, ICH_ANTWORT);
   lauf();
   EXPECT_EQ(abfragen_ms, (std::vector<std::int64_t>{5000, 15000, 30000, 45000}));
   ASSERT_EQ(ergebnisse.size(), 2u);
@@ -173,11 +174,34 @@ TEST_F(AnmeldungTest, FristLaeuftAb) {
   endet_mit(texte::t(T::CodeAbgelaufen));
 }
 
+TEST_F(AnmeldungTest, KeinWartenUeberDieFristHinaus) {
+  struct Fall {
+    std::uint64_t gueltig_s, intervall_s;
+    std::vector<std::int64_t> abfragen_ms;
+  } faelle[] = {
+      {30, 3600, {}},
+      {12, 5, {5000, 10000}},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.intervall_s);
+    ergebnisse.clear();
+    abfragen_ms.clear();
+    uhr.stand = std::chrono::milliseconds(START_MS);
+    netz->antworte(200, code_antwort({{"expires_in", f.gueltig_s}, {"interval", f.intervall_s}}));
+    for (std::size_t i = 0; i < f.abfragen_ms.size(); ++i) netz->antworte(400, WARTEND);
+    lauf();
+    EXPECT_EQ(abfragen_ms, f.abfragen_ms);
+    EXPECT_EQ(uhr.stand.count() - START_MS, static_cast<std::int64_t>(f.gueltig_s * 1000));
+    endet_mit(texte::t(T::CodeAbgelaufen));
+  }
+}
+
 TEST_F(AnmeldungTest, RiesigeZahlenLaufenNichtUeber) {
   // A deadline that wrapped would lie in the past, and an interval that wrapped would poll at once.
   netz->antworte(200, code_antwort({{"expires_in", 1e300}, {"interval", 1}}));
   netz->antworte(400, fehler_antwort("slow_down"));
   netz->antworte(200, TOKEN_ANTWORT);
+  netz->antworte(200, ICH_ANTWORT);
   lauf();
   EXPECT_EQ(abfragen_ms, (std::vector<std::int64_t>{1000, 7000}));
   ASSERT_EQ(ergebnisse.size(), 2u);
@@ -209,11 +233,16 @@ TEST_F(AnmeldungTest, EndeDurchDenDienst) {
       {"unbekannter Fehler ohne Beschreibung", 400, fehler_antwort("unsupported_grant_type"),
        "Server 400: unsupported_grant_type"},
       {"Fehler keine Zeichenkette", 400, R"({"error": 5, "message": "kaputt"})", "Server 400: kaputt"},
-      // The body may carry a secret: never quoted.
-      {"200 ohne Token", 200, R"({"access_token": 7, "device_code": "dc-geheim-1"})",
+      {"Klartext", 404, "Wartungsarbeiten bis 12 Uhr", "Server 404: Wartungsarbeiten bis 12 Uhr"},
+      // A body that names a secret of the grant may carry it: never quoted.
+      {"200 ohne Token", 200, R"({"access_token": 7, "message": "dc-geheim-1"})",
        "Server 200: Antwort ohne lesbare Meldung"},
       {"200 mit leerem Token", 200, R"({"access_token": ""})", "Server 200: Antwort ohne lesbare Meldung"},
-      {"Klartext", 404, "tok-geheim-2 dc-geheim-1", "Server 404: Antwort ohne lesbare Meldung"},
+      {"Auffrischtoken", 400, R"({"error": "invalid_grant", "refresh_token": "tok-geheim-2"})",
+       "Server 400: Antwort ohne lesbare Meldung"},
+      {"Identitaetstoken", 400, R"({"error_description": "tok-geheim-2", "id_token": 1})",
+       "Server 400: Antwort ohne lesbare Meldung"},
+      {"Geraetecode im Klartext", 404, "device_code=dc-geheim-1", "Server 404: Antwort ohne lesbare Meldung"},
   };
   for (const Fall& f : faelle) {
     ergebnisse.clear();
@@ -239,9 +268,10 @@ TEST_F(AnmeldungTest, VoruebergehendeFehlerWartenWeiter) {
   netz->antworte(200, code_antwort({{"interval", 2}}));
   netz->antworte(503, R"({"fehler": "Wartung"})");
   netz->scheitere("Senden: 12029");
-  netz->antworte(429, "zu viel tok-geheim-2");
+  netz->antworte(429, R"({"error": "zu viel", "access_token": "tok-geheim-2"})");
   netz->antworte(408, "");
   netz->antworte(200, TOKEN_ANTWORT);
+  netz->antworte(200, ICH_ANTWORT);
   lauf();
   // The same interval throughout.
   EXPECT_EQ(abfragen_ms, (std::vector<std::int64_t>{2000, 4000, 6000, 8000, 10000}));
@@ -249,7 +279,7 @@ TEST_F(AnmeldungTest, VoruebergehendeFehlerWartenWeiter) {
                                             "Anmeldung: Server 503: Wartung, weiter warten",
                                             "Anmeldung: Netz: Senden: 12029, weiter warten",
                                             "Anmeldung: Server 429: Antwort ohne lesbare Meldung, weiter warten",
-                                            "Anmeldung: Server 408: Antwort ohne lesbare Meldung, weiter warten",
+                                            "Anmeldung: Server 408: , weiter warten",
                                         }));
   ASSERT_EQ(ergebnisse.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<Angemeldet>(ergebnisse[1]));
@@ -265,7 +295,9 @@ TEST_F(AnmeldungTest, CodeNichtErhalten) {
       {"Serverfehler", 500, R"({"fehler": "kaputt"})", "Code ließ sich nicht holen: Server 500: kaputt"},
       {"ohne Benutzercode", 200, R"({"device_code": "dc-geheim-1"})",
        "Code ließ sich nicht holen: Server 200: Antwort ohne Gerätecode"},
-      {"Klartext", 502, "dc-geheim-1", "Code ließ sich nicht holen: Server 502: Antwort ohne lesbare Meldung"},
+      {"Klartext", 503, "Wartungsarbeiten bis 12 Uhr", "Code ließ sich nicht holen: Server 503: Wartungsarbeiten bis 12 Uhr"},
+      {"Geraetecode im Klartext", 502, "device_code dc-geheim-1",
+       "Code ließ sich nicht holen: Server 502: Antwort ohne lesbare Meldung"},
       {"Netz", std::nullopt, "Verbindung: 12029", "Code ließ sich nicht holen: Netz: Verbindung: 12029"},
   };
   // Not consulted here: the shell tells a cancelled sign-in by the identity.
@@ -282,7 +314,7 @@ TEST_F(AnmeldungTest, CodeNichtErhalten) {
     ASSERT_TRUE(std::holds_alternative<Fehlgeschlagen>(ergebnisse[0])) << f.name;
     EXPECT_EQ(std::get<Fehlgeschlagen>(ergebnisse[0]).text, f.text) << f.name;
   }
-  EXPECT_EQ(netz->anfragen().size(), 4u);
+  EXPECT_EQ(netz->anfragen().size(), 5u);
 }
 
 TEST_F(AnmeldungTest, AbbruchEndetStill) {
@@ -296,6 +328,20 @@ TEST_F(AnmeldungTest, AbbruchEndetStill) {
   // Seen before the next 100 ms step.
   EXPECT_EQ(uhr.stand.count() - START_MS, 200);
   EXPECT_TRUE(abfragen_ms.empty());
+  EXPECT_EQ(protokoll.mit("Anmeldung"), std::vector<std::string>{"Anmeldung abgebrochen: abgebrochen"});
+}
+
+TEST_F(AnmeldungTest, AbbruchImLetztenSchrittFragtNichtMehr) {
+  netz->antworte(200, code_antwort({{"interval", 1}}));
+  netz->antworte(400, fehler_antwort("access_denied"));  // what a request would get
+  // The tenth step of 100 ms ends the second; the cancel comes during it.
+  uhr.bei_warten = [this] {
+    if (uhr.wartezuege == 10) abbruch->store(true);
+  };
+  lauf();
+  EXPECT_EQ(uhr.stand.count() - START_MS, 1000);
+  EXPECT_TRUE(abfragen_ms.empty());
+  ASSERT_EQ(ergebnisse.size(), 1u);
   EXPECT_EQ(protokoll.mit("Anmeldung"), std::vector<std::string>{"Anmeldung abgebrochen: abgebrochen"});
 }
 
@@ -315,6 +361,7 @@ TEST_F(AnmeldungTest, AbbruchWaehrendDerAbfrage) {
   abbruch->store(false);
   netz->antworte(200, code_antwort({{"interval", 1}}));
   netz->antworte(200, TOKEN_ANTWORT);
+  netz->antworte(200, ICH_ANTWORT);
   lauf();
   ASSERT_EQ(ergebnisse.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<Angemeldet>(ergebnisse[1]));

@@ -50,6 +50,10 @@ TEST(Meldung, Faelle) {
       {"300 bytes of text", std::string(300, 'x'), std::string(200, 'x')},
       {"character cut at byte 200", std::string(199, 'x') + "\xc3\xbc" "y", std::string(199, 'x') + ERSATZ},
       {"ill-formed bytes", "a\xff" "b", "a" + ERSATZ + "b"},
+      {"a message of 1,000 characters stays whole", R"({"message":")" + wiederholt("\xc3\xa4", 1000) + "\"}",
+       wiederholt("\xc3\xa4", 1000)},
+      {"a longer message is cut", R"({"fehler":")" + wiederholt("\xc3\xa4", 5000) + "\"}",
+       wiederholt("\xc3\xa4", 1000) + "\xe2\x80\xa6"},
   };
   for (const auto& f : faelle) EXPECT_EQ(meldung(utf8::bytes(f.koerper)), f.erwartet) << f.was;
 }
@@ -88,6 +92,7 @@ class Klient : public ::testing::Test {
 TEST_F(Klient, AdresseOhneSchraegstricheAmEnde) {
   const auto s = mit_token("https://dienst.test//");
   EXPECT_EQ(s.basis(), "https://dienst.test");
+  netz->antworte_auf("GET", "api/v1/ich", 200, "{}");
   ASSERT_TRUE(s.ich());
   ASSERT_EQ(netz->anfragen().size(), 1u);
   EXPECT_EQ(netz->anfragen()[0].adresse, "https://dienst.test/api/v1/ich");
@@ -97,6 +102,8 @@ TEST_F(Klient, AdresseOhneSchraegstricheAmEnde) {
 
 TEST_F(Klient, TokenKommtZuletztUndNurWennVerlangt) {
   const auto s = mit_token();
+  netz->antworte(200);
+  netz->antworte(200);
   ASSERT_TRUE(s.anfrage("PUT", "api/x", {{"X-Sha256", "ab"}}, utf8::bytes("roh"), Token::mit));
   ASSERT_TRUE(s.anfrage("GET", "api/y", {{"X-A", "1"}}, {}, Token::ohne));
   const auto a = netz->anfragen();
@@ -135,6 +142,7 @@ TEST_F(Klient, StatusUndFehlerDerAnfrage) {
 
 TEST_F(Klient, JsonKompaktMitInhaltstyp) {
   const json::Wert wert = {{"title", "Gr\xc3\xbc\xc3\x9f" "e"}, {"consentConfirmed", true}, {"participants", json::Wert::array()}};
+  netz->antworte(201);
   ASSERT_TRUE(mit_token().json_anfrage("POST", "api/v1/aufnahmen", wert, Token::mit));
   const auto a = netz->anfragen().at(0);
   EXPECT_EQ(a.koerper, R"({"consentConfirmed":true,"participants":[],"title":"Grüße"})");
@@ -191,6 +199,7 @@ TEST_F(Notizen, GrenzenInZeichen) {
   notizen[0].id = wiederholt("\xc3\xbc", 70);
   notizen[0].text = wiederholt("\xe2\x82\xac", 2500);
   notizen[1].bei_ms = 18'446'744'073'709'551'615u;
+  netz->antworte(200);
 
   ASSERT_EQ(mit_token().notizen_senden("a b", notizen), true);
   const auto a = netz->anfragen().at(0);
@@ -223,6 +232,7 @@ TEST_F(Notizen, AntwortStatus) {
   EXPECT_EQ(mit_token().notizen_senden("s1", eine).error(), Fehler::netz("Antwort: 0x80072EE2"));
   EXPECT_EQ(ohne_token().notizen_senden("s1", eine).error(), Fehler::nicht_angemeldet());
 
+  netz->antworte(200);
   ASSERT_EQ(mit_token().notizen_senden("s1", {}), true);
   EXPECT_EQ(gesendet(), (json::Wert{{"notizen", json::Wert::array()}}));
 }

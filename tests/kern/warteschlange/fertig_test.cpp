@@ -20,6 +20,7 @@ TEST_F(Fertig, BerichtAusDemRecord) {
     x.stuecke = {{"mic", 4}};
     x.spuren = {"system", "mic", "system"};
   });
+  netz->antworte_auf("POST", FERTIG, 200);
   ASSERT_EQ(schlange->fertig_melden("a", klient("t")), true);
   const auto berichte = netz->anfragen("POST", FERTIG);
   ASSERT_EQ(berichte.size(), 1u);
@@ -54,6 +55,7 @@ TEST_F(Fertig, VermissteStueckeNachsendenHoechstensDreiBerichte) {
   netz->antworte_auf("POST", FERTIG, 400, R"({"fehlend":{"mic":[3, -1, 2.5, "x"], "system": 7}})");
   netz->antworte_auf("POST", FERTIG, 400, R"({"fehlend":{"mic":[4294967300]}})");  // low 32 bits: 4
   netz->antworte_auf("POST", FERTIG, 400, R"({"fehlend":{"mic":[5]}})");
+  nimmt_an("a", {{3, "mic"}, {4, "mic"}, {5, "mic"}});
   EXPECT_EQ(schlange->fertig_melden("a", klient("t")), false);
 
   EXPECT_EQ(netz->anfragen("POST", FERTIG).size(), 3u);
@@ -87,6 +89,46 @@ TEST_F(Fertig, VermisstesOhneDateiHaeltDieAufnahmeAn) {
   }
 }
 
+TEST_F(Fertig, LangeVermisstenlisteGekappt) {
+  std::string nummern, schluessel, zahlen;
+  for (int i = 0; i < 25; ++i) nummern += (i ? "," : "") + std::to_string(i);
+  for (int i = 0; i < 20; ++i) {
+    schluessel += (i ? ", mic/" : "mic/") + std::to_string(i);
+    zahlen += (i ? ", " : "") + std::to_string(i);
+  }
+  for (const bool englisch : {false, true}) {
+    texte::SPRACHE.store(englisch ? texte::Sprache::En : texte::Sprache::De);
+    const std::string id = englisch ? "en" : "de";
+    aufnahme(id, 1, {});
+    netz->antworte_auf("POST", fertig_pfad(id), 400, R"({"fehlend":{"mic":[)" + nummern + "]}}");
+    EXPECT_EQ(schlange->fertig_melden(id, klient("t")), false);
+    EXPECT_EQ(ablage->hole(id)->fehler, englisch ? "Server is missing " + schluessel + " … and 5 more"
+                                                 : "Server vermisst " + schluessel + " … und 5 weitere");
+    EXPECT_EQ(protokoll.mit("Aufnahme " + id + ": ").back(),
+              "Aufnahme " + id + ": Server vermisst {\"mic\": [" + zahlen +
+                  "]} … und 5 weitere, nachsenden 0, lokal nicht mehr vorhanden 25");
+  }
+}
+
+// Track names in the reply are the service's too: the record and the log line stay bounded.
+TEST_F(Fertig, FehlerHoechstensTausendZeichen) {
+  std::string spur;
+  for (int i = 0; i < 3000; ++i) spur += "ä";
+  std::string fehlend;
+  for (int i = 0; i < 30; ++i) fehlend += (i ? ", \"" : "\"") + spur + std::to_string(i) + "\": [1]";
+  aufnahme("a", 1, {});
+  netz->antworte_auf("POST", FERTIG, 400, R"({"fehlend":{)" + fehlend + "}}");
+  EXPECT_EQ(schlange->fertig_melden("a", klient("t")), false);
+  const std::string text = *ablage->hole("a")->fehler;
+  EXPECT_EQ(utf8::anfang(text, 1000).size(), text.size());
+  EXPECT_LT(utf8::anfang(text, 999).size(), text.size());
+  EXPECT_TRUE(text.starts_with("Server vermisst " + spur.substr(0, 100)));
+  EXPECT_TRUE(text.ends_with("…"));
+  const std::string zeile = protokoll.mit("Aufnahme a: ").back();
+  EXPECT_LT(zeile.size(), 20 * 2 * (100 + 10)) << zeile.size();
+  EXPECT_TRUE(zeile.ends_with("… und 10 weitere, nachsenden 0, lokal nicht mehr vorhanden 30")) << zeile.substr(zeile.size() - 100);
+}
+
 TEST_F(Fertig, AndereAntwortenSindFehler) {
   struct Fall {
     std::uint16_t status;
@@ -106,6 +148,8 @@ TEST_F(Fertig, AndereAntwortenSindFehler) {
 TEST_F(Fertig, NotizenEinmalUndNachZuwachsWieder) {
   aufnahme("a", 1, {});
   ablage->aendern("a", [](ablage::Aufnahme& x) { x.notizen = {{"n1", 5, "eins"}}; });
+  netz->antworte_auf("PUT", "api/v1/aufnahmen/s-a/notizen", 200);
+  nimmt_an("a", {});
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   ablage->aendern("a", [](ablage::Aufnahme& x) {
     x.fertig_gemeldet = false;
@@ -122,18 +166,23 @@ TEST_F(Fertig, NotizenEinmalUndNachZuwachsWieder) {
   EXPECT_EQ(protokoll.mit("Notizen a:"), (std::vector<std::string>{"Notizen a: 1 beim Server", "Notizen a: 2 übergangen"}));
 }
 
-// A 404 for a recording the service knew, and what the service then says about it.
+// A 404 for a recording the service knew, and what the service then says about it. Only one
+// that is still known stands alone; when the service cannot be asked, the pass ends as for any
+// passing failure.
 TEST_F(Fertig, VierNullVierNurWennDerDienstEsBestaetigt) {
   struct Fall {
     const char* name;
     std::uint16_t ich;           // 0: the transport fails
     std::uint16_t aufnahme_get;  // status of GET api/v1/aufnahmen/{sid}
     bool lokal_fertig;
-    enum { Entfernt, Markiert, Voruebergehend, Abgewiesen } folge;
+    enum { Entfernt, Markiert, Einzeln, Voruebergehend, Abgewiesen } folge;
   } faelle[] = {
       {"entfernt", 200, 404, true, Fall::Entfernt},
       {"markiert", 200, 404, false, Fall::Markiert},
-      {"gibtsnoch", 200, 200, true, Fall::Voruebergehend},
+      {"gibtsnoch", 200, 200, true, Fall::Einzeln},
+      {"gibtsnochanders", 200, 400, true, Fall::Einzeln},
+      {"abfrageweg", 200, 503, true, Fall::Voruebergehend},
+      {"abfrageabgelehnt", 200, 401, true, Fall::Abgewiesen},
       {"ichweg", 404, 404, true, Fall::Voruebergehend},
       {"ichnetz", 0, 404, true, Fall::Voruebergehend},
       {"ichabgelehnt", 401, 404, true, Fall::Abgewiesen},
@@ -167,6 +216,15 @@ TEST_F(Fertig, VierNullVierNurWennDerDienstEsBestaetigt) {
         EXPECT_EQ(protokoll.zeilen().back(),
                   "Aufnahme markiert (s-markiert) im Portal gelöscht, wird nach dem Ende vom Gerät entfernt");
         break;
+      case Fall::Einzeln:
+        EXPECT_EQ(lauf, Lauf::Ok) << id;
+        ASSERT_TRUE(a) << id;
+        EXPECT_FALSE(a->geloescht || a->angehalten) << id;
+        EXPECT_TRUE(da(id, "mic-00000.enc")) << id;
+        EXPECT_EQ(protokoll.zeilen().back(),
+                  "Übertragung: Aufnahme " + id + ": Server 404: Aufnahme unbekannt, nächster Versuch im nächsten Lauf");
+        EXPECT_EQ(schlange->stand().letzter_fehler, "Server 404: Aufnahme unbekannt") << id;
+        break;
       case Fall::Voruebergehend:
         EXPECT_EQ(lauf, Lauf::Voruebergehend) << id;
         ASSERT_TRUE(a) << id;
@@ -184,6 +242,23 @@ TEST_F(Fertig, VierNullVierNurWennDerDienstEsBestaetigt) {
     // The next case starts with this one out of the way.
     ablage->entfernen(id);
   }
+}
+
+TEST_F(Fertig, UnbestaetigtesVierNullVierHaeltNurDieseAufnahmeAuf) {
+  aufnahme("eins", 1, {{0, "mic"}});
+  aufnahme("zwei", 2, {{0, "system"}});
+  netz->immer("PUT", stueck_pfad("eins", "mic", 0), 404, R"({"fehler":"Aufnahme unbekannt"})");
+  netz->immer("GET", "api/v1/ich", 200, "{}");
+  netz->immer("GET", "api/v1/aufnahmen/s-eins", 200, R"({"status":"recording"})");
+  nimmt_an("zwei", {{0, "system"}});
+
+  EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
+  EXPECT_TRUE(ablage->hole("zwei")->fertig_gemeldet);
+  EXPECT_EQ(schlange->stand().letzter_fehler, "Server 404: Aufnahme unbekannt");
+  EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
+  EXPECT_EQ(netz->anfragen("PUT", stueck_pfad("eins", "mic", 0)).size(), 2u);
+  EXPECT_FALSE(ablage->hole("eins")->angehalten);
+  EXPECT_EQ(schlange->stand().ausstehend, 1u);
 }
 
 TEST_F(Fertig, MarkierteAufnahmeGehtNachIhremEnde) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -32,8 +33,9 @@ class Schlange : public ::testing::Test {
     kern::texte::SPRACHE.store(kern::texte::Sprache::De);
     ablage = *kern::ablage::Ablage::oeffnen(ordner.pfad(), std::make_shared<ProbeTresor>());
     netz = std::make_shared<NetzAttrappe>();
-    schlange = kern::warteschlange::Warteschlange::neu(ablage, klient("t"), std::chrono::milliseconds(1),
-                                                       std::chrono::milliseconds(60), std::chrono::milliseconds(5));
+    schlange = kern::warteschlange::Warteschlange::neu(
+        ablage, klient("t"), std::chrono::milliseconds(1), std::chrono::milliseconds(60), std::chrono::milliseconds(5),
+        [this] { return kern::warteschlange::Zeitpunkt{} + std::chrono::milliseconds(uhr_ms.load()); });
   }
   void TearDown() override { kern::texte::SPRACHE.store(kern::texte::Sprache::De); }
 
@@ -82,6 +84,17 @@ class Schlange : public ::testing::Test {
   static std::string stueck_pfad(const std::string& id, const char* spur, int nr) {
     return "api/v1/aufnahmen/s-" + id + "/stuecke/" + spur + "/" + std::to_string(nr);
   }
+  static std::string fertig_pfad(const std::string& id) { return "api/v1/aufnahmen/s-" + id + "/fertig"; }
+
+  // The service takes these chunks of the recording whenever they come, and its finish report.
+  void nimmt_an(const std::string& id, const std::vector<kern::ablage::StueckId>& stuecke) {
+    for (const auto& k : stuecke) netz->immer("PUT", stueck_pfad(id, k.spur.c_str(), static_cast<int>(k.nr)), 200);
+    netz->immer("POST", fertig_pfad(id), 202);
+  }
+
+  // The queue's clock; only the test moves it.
+  std::atomic<std::int64_t> uhr_ms{0};
+  void vorstellen(std::chrono::milliseconds dauer) { uhr_ms += dauer.count(); }
 
   TempOrdner ordner;
   Protokollmitschnitt protokoll;

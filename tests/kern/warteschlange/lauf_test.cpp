@@ -88,10 +88,32 @@ TEST_F(Durchlauf, RueckzugVerdoppeltBisZumHoechstwertUndWeckenSetztZurueck) {
   faden->join();
 }
 
+// A flaky connection with a backlog: most passes take some chunks before one fails. Those start
+// the back-off afresh; only a pass that got nowhere waits longer.
+TEST_F(Durchlauf, FortschrittSetztDenRueckzugZurueck) {
+  std::vector<StueckId> stuecke;
+  for (std::uint32_t nr = 0; nr < 5; ++nr) stuecke.push_back({nr, "system"});
+  aufnahme("a", 1, stuecke);
+  for (const int nr : {0, 1, 2, 2, 3, 4}) netz->antworte_auf("PUT", stueck_pfad("a", "system", nr), 503);
+  nimmt_an("a", stuecke);
+
+  auto faden = Warteschlange::starten(schlange);
+  ASSERT_TRUE(faden);
+  EXPECT_TRUE(bis([&] { return ablage->hole("a")->fertig_gemeldet; }));
+  schlange->anhalten();
+  faden->join();
+  std::vector<std::string> pausen;
+  for (const std::string& zeile : protokoll.mit("Übertragung: neuer Versuch in ")) pausen.push_back(zeile.substr(31));
+  // Pass 4 sends nothing: chunk 2 fails once more.
+  EXPECT_EQ(pausen, (std::vector<std::string>{"1 ms", "1 ms", "1 ms", "2 ms", "1 ms", "1 ms"}));
+}
+
 TEST_F(Durchlauf, RuhigerTaktOhneRueckzugUndWeckenStartetSofort) {
   // 5 s between quiet passes: only a wake-up can bring the second pass within the test.
   const auto langsam = Warteschlange::neu(ablage, klient("t"), Dauer(1), Dauer(60), Dauer(3'600'000));
   aufnahme("vorher", 1, {});
+  nimmt_an("vorher", {});
+  nimmt_an("a", {{0, "system"}});
   auto faden = Warteschlange::starten(langsam);
   ASSERT_TRUE(faden);
   // After the first pass the worker waits its hour: the store may be changed without a race.
@@ -112,6 +134,7 @@ TEST_F(Durchlauf, ZweiKontenEinesAbgewiesen) {
   aufnahme("c1", 4, {{0, "system"}}, true, true, "C");  // no client for C
   schlange->setze_zugaenge({{"A", klient("ta")}, {"B", klient("tb")}});
   netz->antworte_auf("PUT", stueck_pfad("a1", "system", 0), 401);
+  nimmt_an("b1", {{0, "system"}});
 
   EXPECT_EQ(schlange->durchlauf(), Lauf::OhneToken);
   EXPECT_EQ(protokoll.mit("Übertragung: Token"),
@@ -139,6 +162,8 @@ TEST_F(Durchlauf, FuenfhundertBeendetDenLaufVorDerNaechstenAufnahme) {
   aufnahme("eins", 1, {{0, "system"}, {0, "mic"}});
   aufnahme("zwei", 2, {{0, "system"}});
   netz->antworte_auf("PUT", stueck_pfad("eins", "mic", 0), 500, R"({"fehler":"kaputt"})");
+  nimmt_an("eins", {{0, "system"}, {0, "mic"}});
+  nimmt_an("zwei", {{0, "system"}});
   EXPECT_EQ(schlange->durchlauf(), Lauf::Voruebergehend);
   EXPECT_EQ(protokoll.mit("Übertragung: Server"), std::vector<std::string>{"Übertragung: Server 500: kaputt"});
   for (const auto& a : netz->anfragen()) EXPECT_EQ(a.adresse.find("s-zwei"), std::string::npos) << a.adresse;
@@ -160,6 +185,7 @@ TEST_F(Durchlauf, DauerhafterFehlerHaeltNurDieseAufnahmeAn) {
   aufnahme("eins", 1, {{0, "system"}}, false);
   aufnahme("zwei", 2, {{0, "system"}});
   netz->antworte_auf("POST", "api/v1/aufnahmen", 400, R"({"message":"title fehlt"})");
+  nimmt_an("zwei", {{0, "system"}});
 
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   const auto eins = ablage->hole("eins");
@@ -175,12 +201,27 @@ TEST_F(Durchlauf, DauerhafterFehlerHaeltNurDieseAufnahmeAn) {
   EXPECT_EQ(netz->anfragen("POST", "api/v1/aufnahmen").size(), 1u);
 }
 
+TEST_F(Durchlauf, LangeMeldungImFehlerGekappt) {
+  aufnahme("a", 1, {}, false);
+  std::string lang;
+  for (int i = 0; i < 2000; ++i) lang += "ä";
+  netz->antworte_auf("POST", "api/v1/aufnahmen", 400, R"({"fehler":")" + lang + "\"}");
+  EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
+  const std::string fehler = *ablage->hole("a")->fehler;
+  EXPECT_EQ(utf8::anfang(fehler, 1000).size(), fehler.size());
+  EXPECT_LT(utf8::anfang(fehler, 999).size(), fehler.size());
+  EXPECT_TRUE(fehler.starts_with("Server: Server 400: ää"));
+  EXPECT_TRUE(fehler.ends_with("ää…"));
+}
+
 TEST_F(Durchlauf, AeltesteZuerstUndNichtsFuerErledigte) {
   aufnahme("neu", 20, {{0, "system"}});
   aufnahme("alt", 10, {{0, "system"}});
   aufnahme("fertig", 5, {});
   ablage->aendern("fertig", [](ablage::Aufnahme& a) { a.fertig_gemeldet = true; });
   aufnahme("laeuft", 30, {}, true, false);  // still recording, nothing pending
+  nimmt_an("alt", {{0, "system"}});
+  nimmt_an("neu", {{0, "system"}});
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   std::vector<std::string> adressen;
   for (const auto& a : netz->anfragen()) adressen.push_back(a.adresse.substr(std::string(test::BASIS).size() + 1));

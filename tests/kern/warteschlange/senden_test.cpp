@@ -65,6 +65,7 @@ TEST_F(Senden, AnlageOhneBrauchbareIdIstEinFehler) {
 TEST_F(Senden, BestaetigtesStueckIstWegUndEinmalVermerkt) {
   aufnahme("a", 1, {{12, "system"}, {0, "mic"}});
   ablage->aendern("a", [](ablage::Aufnahme& x) { x.bestaetigt = {"system/12"}; });
+  netz->antworte_auf("PUT", "api/v1/aufnahmen/s%20a%2F%C3%BC/stuecke/system/12", 200);
   ASSERT_TRUE(schlange->sende_stueck("a", "s a/ü", {12, "system"}, klient("t")));
 
   const auto puts = netz->anfragen("PUT", "api/v1/aufnahmen/s%20a%2F%C3%BC/stuecke/system/12");
@@ -115,30 +116,56 @@ TEST_F(Senden, KonfliktUndUnlesbaresWerdenBeiseitegelegt) {
   }
 }
 
+TEST_F(Senden, UnlesbarMitDemGrundDesDateisystems) {
+  struct Fall {
+    const char* name;
+    bool ordner;  // else the file is gone
+    std::errc grund;
+  } faelle[] = {
+      {"ordner", true, std::errc::is_a_directory},
+      {"weg", false, std::errc::no_such_file_or_directory},
+  };
+  for (const auto& f : faelle) {
+    aufnahme(f.name, 1, {{3, "mic"}});
+    const auto pfad = *ablage->aufnahme_ordner(f.name) / "mic-00003.enc";
+    std::filesystem::remove(pfad);
+    if (f.ordner) std::filesystem::create_directories(pfad / "drin");
+    EXPECT_TRUE(schlange->sende_stueck(f.name, "s-x", {3, "mic"}, klient("t"))) << f.name;
+    EXPECT_EQ(protokoll.zeilen().back(),
+              "Stück mic/3 unlesbar, beiseitegelegt: " + std::make_error_code(f.grund).message());
+  }
+  EXPECT_TRUE(netz->anfragen().empty());
+}
+
 TEST_F(Senden, UnlesbaresStueckHaeltDieAufnahmeNichtAuf) {
   aufnahme("a", 1, {{0, "system"}, {1, "system"}});
   ablegen("a", {0, "system"}, "a/system/1");
+  nimmt_an("a", {{1, "system"}});
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   EXPECT_TRUE(netz->anfragen("PUT", stueck_pfad("a", "system", 0)).empty());
   EXPECT_EQ(netz->anfragen("PUT", stueck_pfad("a", "system", 1)).size(), 1u);
   EXPECT_TRUE(ablage->hole("a")->fertig_gemeldet);
 }
 
-TEST_F(Senden, VerfaelschtWirdWiederholtUndNachDemDrittenMalBeiseitegelegt) {
+TEST_F(Senden, VerfaelschtWirdWiederholtUndErstNachZehnMinutenBeiseitegelegt) {
   aufnahme("a", 1, {{0, "system"}, {0, "mic"}});
-  for (int i = 0; i < 3; ++i) netz->antworte_auf("PUT", stueck_pfad("a", "mic", 0), 400, R"({"fehler":"X-Sha256 passt nicht"})");
+  for (int i = 0; i < 4; ++i) netz->antworte_auf("PUT", stueck_pfad("a", "mic", 0), 400, R"({"fehler":"X-Sha256 passt nicht"})");
+  nimmt_an("a", {{0, "system"}});
 
-  for (int i = 0; i < 2; ++i) {
+  // A burst of damaged replies is the connection's doing, however many there are.
+  for (int i = 0; i < 3; ++i) {
+    if (i == 2) vorstellen(std::chrono::minutes(10) - std::chrono::milliseconds(1));
     EXPECT_EQ(schlange->durchlauf(), Lauf::Voruebergehend) << i;
     EXPECT_TRUE(da("a", "mic-00000.enc")) << i;
   }
   EXPECT_EQ(protokoll.mit("Übertragung: Netz"),
-            std::vector<std::string>(2, "Übertragung: Netz: Stück mic/0 kam verfälscht an: X-Sha256 passt nicht"));
-  // Three times the same answer for the same bytes: the chunk itself is bad, and the rest goes on.
+            std::vector<std::string>(3, "Übertragung: Netz: Stück mic/0 kam verfälscht an: X-Sha256 passt nicht"));
+  // Ten minutes of the same answer for the same bytes: the chunk itself is bad, and the rest goes on.
+  vorstellen(std::chrono::milliseconds(1));
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   EXPECT_TRUE(da("a", "mic-00000.enc.konflikt"));
   EXPECT_EQ(protokoll.mit("Stück mic/0: "),
-            std::vector<std::string>{"Stück mic/0: 3-mal verfälscht angekommen, beiseitegelegt: X-Sha256 passt nicht"});
+            std::vector<std::string>{"Stück mic/0: 4-mal verfälscht angekommen, beiseitegelegt: X-Sha256 passt nicht"});
   const auto a = ablage->hole("a");
   EXPECT_EQ(a->fehler, "Stück mic/0 kam dreimal verfälscht beim Server an");
   EXPECT_EQ(a->bestaetigt, std::vector<std::string>{"system/0"});
@@ -148,8 +175,12 @@ TEST_F(Senden, VerfaelschtWirdWiederholtUndNachDemDrittenMalBeiseitegelegt) {
 TEST_F(Senden, VerfaelschtZaehltNurInFolge) {
   aufnahme("a", 1, {{0, "mic"}});
   const auto k = klient("t");
-  for (const std::uint16_t status : {400, 400, 503, 400, 400}) netz->antworte_auf("PUT", stueck_pfad("a", "mic", 0), status);
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(schlange->sende_stueck("a", "s-a", {0, "mic"}, k)) << i;
+  // Other replies between them start the count and its ten minutes afresh.
+  for (const std::uint16_t status : {400, 400, 503, 400, 400, 400}) netz->antworte_auf("PUT", stueck_pfad("a", "mic", 0), status);
+  for (int i = 0; i < 6; ++i) {
+    if (i == 1) vorstellen(std::chrono::minutes(10));
+    EXPECT_FALSE(schlange->sende_stueck("a", "s-a", {0, "mic"}, k)) << i;
+  }
   EXPECT_TRUE(da("a", "mic-00000.enc"));
 }
 
@@ -165,6 +196,7 @@ TEST_F(Senden, AndererStatusIstEinHttpFehler) {
 TEST_F(Senden, BestaetigtesMitLiegengebliebenerDateiWirdNurGeloescht) {
   aufnahme("a", 1, {{0, "system"}, {1, "system"}});
   ablage->aendern("a", [](ablage::Aufnahme& x) { x.bestaetigt = {"system/0"}; });
+  nimmt_an("a", {{1, "system"}});
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   EXPECT_TRUE(netz->anfragen("PUT", stueck_pfad("a", "system", 0)).empty());
   EXPECT_FALSE(da("a", "system-00000.enc"));
@@ -172,10 +204,35 @@ TEST_F(Senden, BestaetigtesMitLiegengebliebenerDateiWirdNurGeloescht) {
   EXPECT_EQ(ablage->hole("a")->bestaetigt, (std::vector<std::string>{"system/0", "system/1"}));
 }
 
+TEST_F(Senden, BestaetigtesDasSichNichtLoeschenLaesstBleibtAussenVor) {
+  aufnahme("a", 1, {{0, "system"}, {1, "system"}});
+  ablage->aendern("a", [](ablage::Aufnahme& x) { x.bestaetigt = {"system/0"}; });
+  // As if a scanner held it: a folder with something in it under the chunk's name fails every
+  // delete, for any user.
+  const auto gehalten = *ablage->aufnahme_ordner("a") / "system-00000.enc";
+  std::filesystem::remove(gehalten);
+  std::filesystem::create_directories(gehalten);
+  test::schreiben(gehalten / "offen", "x");
+  nimmt_an("a", {{1, "system"}});
+
+  for (int lauf = 0; lauf < 2; ++lauf) {
+    EXPECT_EQ(schlange->durchlauf(), Lauf::Ok) << lauf;
+    EXPECT_EQ(schlange->stand().ausstehend, 0u) << lauf;
+  }
+  EXPECT_TRUE(netz->anfragen("PUT", stueck_pfad("a", "system", 0)).empty());
+  EXPECT_TRUE(da("a", "system-00000.enc"));
+  EXPECT_FALSE(da("a", "system-00000.enc.konflikt"));
+  EXPECT_TRUE(protokoll.mit("Stück system/0").empty());
+  const auto a = ablage->hole("a");
+  EXPECT_EQ(a->fehler, std::nullopt);
+  EXPECT_TRUE(a->fertig_gemeldet);
+}
+
 TEST_F(Senden, NurStueckeGelisteterUndSichererSpuren) {
   aufnahme("a", 1, {{0, "system"}});
   ablage->aendern("a", [](ablage::Aufnahme& x) { x.spuren = {"system", "..", "a%2F"}; });
   for (const char* spur : {"..", "fremd", "a%2F"}) ablegen("a", {0, spur});
+  nimmt_an("a", {{0, "system"}});
   EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
   std::vector<std::string> puts;
   for (const auto& r : netz->anfragen())

@@ -46,8 +46,8 @@ POINT zeiger_der_meldung() {
   return {GET_X_LPARAM(p), GET_Y_LPARAM(p)};
 }
 
-// The bar drags itself with the mouse captured. The system's move loop would make it the active
-// window on some systems, and the meeting window must keep the focus.
+// The bar drags itself with the mouse captured rather than through the system's move loop, which
+// is free to activate the window it moves: the meeting window must keep the focus.
 void ziehen_beginnen(Zustand& z) {
   RECT r{};
   GetWindowRect(z.fenster, &r);

@@ -13,8 +13,6 @@ void App::notiz_zeigen() {}
 void App::einstellungen_zeigen() {}
 void App::einstellungen_neu() {}
 void App::einstellungen_abgleichen() {}
-void App::leiste_zeigen() {}
-void App::leiste_verbergen() {}
 bool App::portal_offen() const { return false; }
 bool App::portal_verfuegbar() const { return false; }
 void App::portal_oeffnen() {}

@@ -240,6 +240,8 @@ struct App {
   // A hand-over target ready for the window.
   void portal_zeigen(const std::string& ziel);
   void portal_kopf();
+  // An open portal window shows the web app of the (new) active account.
+  void portal_konto_folgen();
 };
 
 // The `App` of the UI thread, if start-up has built it.

@@ -20,6 +20,11 @@ bool App::angemeldet() const {
   return !warteschlange->stand().abgewiesen.contains(kern::warteschlange::Konto(aktiv->id));
 }
 
+void App::konto_gewechselt() {
+  portal_konto_folgen();
+  einstellungen_neu();
+}
+
 void App::zugaenge_setzen() { warteschlange->setze_zugaenge(zugaenge(konten, *tokens, netz)); }
 
 }  // namespace win::app

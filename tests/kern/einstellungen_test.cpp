@@ -45,6 +45,9 @@ TEST(Einstellungen, TypregelnJeSchluessel) {
        [](Einstellungen& e) { e.leiste_ort = LeisteOrt{0, -2147483647 - 1}; }},
       {R"({"leisteOrt": {"x": 9223372036854775808, "y": 0}})", [](Einstellungen&) {}},
       {R"({"leisteOrt": {"x": 18446744073709551616, "y": 0}})", [](Einstellungen&) {}},
+      // A number beyond the double range costs its key, not the file.
+      {R"({"leisteOrt": {"x": 1e400, "y": 1}, "leiste": false, "sprache": "en"})",
+       [](Einstellungen& e) { e.leiste = false, e.sprache = "en"; }},
       {R"({"server": "   "})", [](Einstellungen&) {}},
       {"{\"server\": \"\\u00a0\\t\"}", [](Einstellungen&) {}},
       {R"({"server": ""})", [](Einstellungen&) {}},

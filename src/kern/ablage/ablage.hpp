@@ -64,6 +64,7 @@ class Ablage {
 
   // Start-up only, before anything records: closes the recordings an earlier run left open, with
   // the duration of their stored chunks and the restart note in the current interface language.
+  // A track's count first rises to cover every chunk file of it, pending or set aside.
   void wiederherstellen();
 
   // Chunk files. These work on the file system alone and take no lock.
@@ -73,6 +74,8 @@ class Ablage {
   void beiseite(std::string_view id, const StueckId& stueck) const;
   // Names of the set-aside files, in listing order.
   std::vector<std::string> beiseite_gelegt(std::string_view id) const;
+  // Every chunk with a file, pending or set aside; unsorted.
+  std::vector<StueckId> auf_platte(std::string_view id) const;
 
   // Start-up only, before the queue and the recorder run: removes reported, fully uploaded
   // recordings beyond the newest 30 and empties the encoder's scratch folder "offen".

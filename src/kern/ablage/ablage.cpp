@@ -49,8 +49,15 @@ std::expected<std::shared_ptr<Ablage>, std::string> Ablage::oeffnen(const std::f
     auto aufnahme = Aufnahme::aus_json(json::lies(*bytes));
     // The id names the folder of every later write: one that could leave "aufnahmen" is never used.
     if (!aufnahme || !id_nutzbar(aufnahme->id)) continue;
+    // Saved under another folder's name, the record would leave its chunks behind where no pass
+    // looks, or overwrite the recording that folder belongs to.
+    if (const auto name = name_als_text(eintrag); name != aufnahme->id) {
+      protokoll::schreibe(fmt::format("Ablage: Ordner {} übersprungen, seine aufnahme.json nennt {}",
+                                      name.value_or("?"), aufnahme->id));
+      continue;
+    }
     std::string id = aufnahme->id;
-    ablage->aufnahmen_.insert_or_assign(std::move(id), std::move(*aufnahme));
+    ablage->aufnahmen_.emplace(std::move(id), std::move(*aufnahme));
   }
   return ablage;
 }

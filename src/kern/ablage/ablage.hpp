@@ -31,7 +31,8 @@ inline constexpr std::uint64_t STUECK_MS = 30'000;
 class Ablage {
  public:
   // Loads every readable record below "aufnahmen" of `ordner` (created when missing). Fails only
-  // when that folder cannot be created or listed; damaged records are skipped, nothing is written.
+  // when that folder cannot be created or listed; damaged records are skipped, and so (with a log
+  // line) is a record whose id is not its folder's name. Nothing is written or deleted.
   static std::expected<std::shared_ptr<Ablage>, std::string> oeffnen(const std::filesystem::path& ordner,
                                                                      std::shared_ptr<const Tresor> tresor);
 

@@ -79,17 +79,27 @@ TEST_F(AblageTest, UeberspringtUnbrauchbareEintraege) {
   ablegen("flucht", "{\"id\": \"../../flucht\"}");
   ablegen("leer", "{\"id\": \"\"}");
   test::schreiben(aufnahmen() / "datei-statt-ordner", "{}");
-  // The folder's name is not what counts: the record is filed under its id.
+  // Saved under its id, this record would leave its chunks behind in a folder no pass looks at;
+  // a copy of another recording's file would overwrite that one.
   ablegen("anderer-name", aufnahme("gut-2").als_datei());
+  datei("anderer-name", "mic-00000.enc");
+  ablegen("kopie", aufnahme("gut-1").als_datei());
 
   const auto ablage = oeffnen();
   std::vector<std::string> ids;
   for (const auto& a : ablage->alle()) ids.push_back(a.id);
-  std::sort(ids.begin(), ids.end());
-  EXPECT_EQ(ids, (std::vector<std::string>{"gut-1", "gut-2"}));
-  EXPECT_TRUE(ablage->hole("gut-2"));
+  EXPECT_EQ(ids, (std::vector<std::string>{"gut-1"}));
+  EXPECT_FALSE(ablage->hole("gut-2"));
   EXPECT_FALSE(ablage->hole("../../flucht"));
   EXPECT_EQ(ganz_lesen(aufnahmen() / "kaputt" / "aufnahme.json"), "{\"id\": \"kaputt\"");  // left as it was
+  EXPECT_EQ(ganz_lesen(aufnahmen() / "anderer-name" / "aufnahme.json"), aufnahme("gut-2").als_datei());
+  EXPECT_TRUE(fs::exists(aufnahmen() / "anderer-name" / "mic-00000.enc"));
+  auto zeilen = log.zeilen();
+  std::sort(zeilen.begin(), zeilen.end());
+  EXPECT_EQ(zeilen, (std::vector<std::string>{
+                        "Ablage: Ordner anderer-name übersprungen, seine aufnahme.json nennt gut-2",
+                        "Ablage: Ordner kopie übersprungen, seine aufnahme.json nennt gut-1",
+                    }));
 }
 
 TEST_F(AblageTest, AlleNeuesteZuerstUndBeiGleichemBeginnDieGroessereId) {

@@ -38,14 +38,13 @@ bool ist_zahl(std::string_view s) {
   return i == s.size();
 }
 
-// Whether a number of the grammar lies at or beyond the largest double in magnitude. From its
-// shortest form on, everything rounds to that double or overflows, so replacing all of these by
-// it reads the in-range ones exactly as the parser would.
+// Whether a number of the grammar is at least the largest double's shortest form. Everything
+// from there on rounds to that double or overflows, so replacing all of these by it reads the
+// ones in range exactly as the parser would and the others as the largest value.
 bool am_rand(std::string_view s) {
   if (s.front() == '-') s.remove_prefix(1);
-  const std::size_t e = s.find_first_of("eE");
   std::int64_t exponent = 0;
-  if (e != std::string_view::npos) {
+  if (const std::size_t e = s.find_first_of("eE"); e != std::string_view::npos) {
     std::string_view ex = s.substr(e + 1);
     const bool negativ = ex.front() == '-';
     if (ex.front() == '+' || ex.front() == '-') ex.remove_prefix(1);
@@ -56,14 +55,22 @@ bool am_rand(std::string_view s) {
   }
   const std::size_t punkt = s.find('.');
   const std::string_view ganz = s.substr(0, punkt);
-  std::string ziffern(ganz);
-  if (punkt != std::string_view::npos) ziffern += s.substr(punkt + 1);
-  const std::size_t erste = ziffern.find_first_not_of('0');
-  if (erste == std::string::npos) return false;  // zero, whatever its exponent
-  // The power of ten of the first significant digit.
-  const std::int64_t stelle = static_cast<std::int64_t>(ganz.size()) - 1 - static_cast<std::int64_t>(erste) + exponent;
+  const std::string_view bruch = punkt == std::string_view::npos ? std::string_view() : s.substr(punkt + 1);
+  // The power of ten of the first significant digit, and the digits from there on.
+  std::int64_t stelle;
+  std::string_view vorn, hinten;
+  if (const std::size_t p = ganz.find_first_not_of('0'); p != std::string_view::npos) {
+    stelle = static_cast<std::int64_t>(ganz.size() - 1 - p);
+    vorn = ganz.substr(p), hinten = bruch;
+  } else if (const std::size_t q = bruch.find_first_not_of('0'); q != std::string_view::npos) {
+    stelle = -static_cast<std::int64_t>(q + 1);
+    vorn = bruch.substr(q);
+  } else {
+    return false;  // zero, whatever its exponent
+  }
+  stelle += exponent;
   if (stelle != 308) return stelle > 308;
-  std::string bedeutend = ziffern.substr(erste);
+  std::string bedeutend = std::string(vorn) + std::string(hinten);
   bedeutend.erase(bedeutend.find_last_not_of('0') + 1);
   // Without trailing zeros, digit strings compare like the numbers they begin.
   return bedeutend >= "17976931348623157";
@@ -104,8 +111,8 @@ Vorbereitet vorbereiten(std::string_view bytes) {
       --tiefe;
     } else if (c == '-' || ziffer(c)) {
       std::size_t ende = i;
-      while (ende < bytes.size() && (ziffer(bytes[ende]) || std::string_view("+-.eE").find(bytes[ende]) != std::string_view::npos))
-        ++ende;
+      const auto in_zahl = [](char z) { return ziffer(z) || z == '+' || z == '-' || z == '.' || z == 'e' || z == 'E'; };
+      while (ende < bytes.size() && in_zahl(bytes[ende])) ++ende;
       const std::string_view zahl = bytes.substr(i, ende - i);
       if (ist_zahl(zahl) && am_rand(zahl)) {
         v.ersetzt.append(bytes.substr(uebernommen, i - uebernommen));

@@ -104,7 +104,9 @@ TEST_F(EinstellungenDatei, OhneDateiDieVorgaben) {
 
 TEST_F(EinstellungenDatei, BeschaedigteDateiGibtVorgabenUndBleibtLiegen) {
   for (std::string_view inhalt : {std::string_view("{\"leiste\": false, \"sprache\": \"en\""), std::string_view("\xff\xfe{}"),
-                                  std::string_view("")}) {
+                                  std::string_view(""),
+                                  // zeros after the text, as a crash during a write can leave them
+                                  std::string_view("{\"leiste\": false}\0\0", 19)}) {
     test::schreiben(datei(), inhalt);
     Einstellungen erwartet;
     erwartet.datei = datei();
@@ -112,6 +114,11 @@ TEST_F(EinstellungenDatei, BeschaedigteDateiGibtVorgabenUndBleibtLiegen) {
     EXPECT_EQ(test::lesen(datei()), inhalt);
     EXPECT_FALSE(std::filesystem::exists(tmp()));
   }
+}
+
+TEST_F(EinstellungenDatei, MitNotepadsByteOrderMarkGilt) {
+  test::schreiben(datei(), "\xef\xbb\xbf{\r\n  \"leiste\": false\r\n}\r\n");
+  EXPECT_FALSE(Einstellungen::laden(ordner.pfad()).leiste);
 }
 
 TEST_F(EinstellungenDatei, OrdnerStattDateiGibtVorgaben) {

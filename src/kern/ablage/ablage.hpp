@@ -98,7 +98,8 @@ class Ablage {
 
   // The store's only lock. Guards `aufnahmen_` and every record file write made for it.
   mutable std::mutex sperre_;
-  // Guarded by `sperre_`. Key = the record's "id", always one that passes `id_nutzbar`.
+  // Guarded by `sperre_`. Key = the record's "id", always one that passes `id_nutzbar`, and the
+  // name of the record's folder.
   std::map<std::string, Aufnahme, std::less<>> aufnahmen_;
 };
 

@@ -187,8 +187,10 @@ TEST_F(KontenTest, DoppelteIdsZaehlenNurBeimErstenMal) {
   Konten k = Konten::lesen(ordner.pfad());
   EXPECT_EQ(k.konten, (std::vector<Konto>{a, b}));
   EXPECT_EQ(k.aktiv, "a_1");
-  EXPECT_EQ(protokoll.zeilen(), (std::vector<std::string>{"konten.json: Konto a_1 doppelt, spätere Einträge verworfen",
-                                                         "konten.json: Konto b_2 doppelt, spätere Einträge verworfen"}));
+  EXPECT_EQ(protokoll.zeilen(), (std::vector<std::string>{
+                                   "konten.json: Konto a_1 doppelt, spätere Einträge verworfen",
+                                   "konten.json: Konto b_2 doppelt, spätere Einträge verworfen",
+                               }));
   k.sichern();
   EXPECT_EQ(Konten::lesen(ordner.pfad()).konten, (std::vector<Konto>{a, b}));
 }

@@ -72,8 +72,10 @@ TEST(SitzungFaeden, ZweiSpurenUndDieOberflaecheZugleich) {
   EXPECT_TRUE(aufnahme.lokal_fertig);
 }
 
-// A note takes the store's lock alone, a stored chunk the session's and then the store's. Many of
-// both at once on one record: neither may undo the other, in memory or in the file.
+// A note and a stored chunk change one record at once, ordered by nothing but the store's lock:
+// here the chunks come from a writer of their own, outside the session that takes the notes, so
+// the session's lock does not line the two up. Neither change may undo the other, in memory or
+// in the file.
 TEST(SitzungFaeden, NotizenUndStueckeZugleichGehenNichtVerloren) {
   constexpr std::uint32_t STUECKE = 120;
   constexpr std::size_t NOTIZEN = 120;
@@ -84,13 +86,14 @@ TEST(SitzungFaeden, NotizenUndStueckeZugleichGehenNichtVerloren) {
   ablage::Aufnahme a;
   a.id = "r-1";
   ASSERT_TRUE(ablage->hinzufuegen(a));
-  auto sitzung = Sitzung::bauen(ablage, std::make_shared<test::ProbeFabrik>(), "r-1", B, nullptr, std::nullopt, 0);
+  const auto fabrik = std::make_shared<test::ProbeFabrik>();
+  auto sitzung = Sitzung::bauen(ablage, fabrik, "r-1", B, nullptr, std::nullopt, 0);
+  auto schreiber = Spurschreiber::neu(Spur::Mic, ablage, fabrik, "r-1", nullptr);
 
   std::atomic<bool> los = false;
   std::thread stuecke([&] {
     while (!los) std::this_thread::yield();
-    // Silence up to each 30-s mark closes one chunk of the system track.
-    for (std::uint32_t i = 1; i <= STUECKE; ++i) sitzung->auffuellen(B + 30.0 * i);
+    for (std::uint32_t i = 0; i < STUECKE; ++i) schreiber.stille(STUECK_FRAMES);
   });
   std::size_t angenommen = 0;
   std::thread notizen([&] {
@@ -103,7 +106,7 @@ TEST(SitzungFaeden, NotizenUndStueckeZugleichGehenNichtVerloren) {
 
   ASSERT_EQ(angenommen, NOTIZEN);
   for (const auto& r : {*ablage->hole("r-1"), *(*ablage::Ablage::oeffnen(daten.pfad(), tresor))->hole("r-1")}) {
-    EXPECT_EQ(r.stuecke, (std::map<std::string, std::uint32_t>{{"system", STUECKE}}));
+    EXPECT_EQ(r.stuecke, (std::map<std::string, std::uint32_t>{{"mic", STUECKE}}));
     EXPECT_EQ(r.hashes.size(), STUECKE);
     ASSERT_EQ(r.notizen.size(), NOTIZEN);
     for (std::size_t k = 0; k < NOTIZEN; ++k) EXPECT_EQ(r.notizen[k].text, "Notiz " + std::to_string(k));

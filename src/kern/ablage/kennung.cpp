@@ -77,8 +77,10 @@ char klein(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 // CON, PRN, AUX, NUL, COM0-9, LPT0-9 in any case: Windows opens the device, whatever follows the
 // first dot.
 bool geraetename(std::string_view id) {
+  const std::string_view stamm = id.substr(0, id.find('.'));
+  if (stamm.size() != 3 && stamm.size() != 4) return false;
   std::string name;
-  for (char c : id.substr(0, id.find('.'))) name += klein(c);
+  for (char c : stamm) name += klein(c);
   if (name == "con" || name == "prn" || name == "aux" || name == "nul") return true;
   return name.size() == 4 && (name.starts_with("com") || name.starts_with("lpt")) && name[3] >= '0' && name[3] <= '9';
 }

@@ -15,8 +15,10 @@ using Wert = nlohmann::json;
 
 inline constexpr int MAX_TIEFE = 128;
 
-// Strict JSON in UTF-8, nesting at most 128 levels, only white space after the value.
-// Any failure gives null, which callers treat like an absent value.
+// Strict JSON in UTF-8, nesting at most 128 levels, only white space after the value, and no NUL
+// byte anywhere; a leading byte-order mark (Notepad writes one) is skipped. Any failure gives
+// null, which callers treat like an absent value. A number beyond the double range reads as the
+// largest double of its sign, so it costs only its own key.
 Wert lies(std::string_view bytes);
 
 // Files: two blanks of indentation, no line feed after the closing brace.

@@ -16,7 +16,8 @@ void schreibe(std::string_view nachricht) {
   // Stamped before the lock: lines of two threads may land in the other order of their stamps.
   std::string zeile = zeit::zeitstempel(zeit::jetzt_ms());
   zeile += ' ';
-  zeile += nachricht;
+  // Text from server replies and files ends up here: a line feed in it must not forge a line.
+  zeile += utf8::maskiert(nachricht);
   zeile += '\n';
 
   std::fwrite(zeile.data(), 1, zeile.size(), stderr);

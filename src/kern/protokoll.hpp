@@ -20,6 +20,7 @@ struct Datei {
 };
 extern Datei DATEI;
 
+// One line whatever the text holds: its control characters are written escaped (utf8::maskiert).
 void schreibe(std::string_view nachricht);
 
 std::optional<std::filesystem::path> datei();

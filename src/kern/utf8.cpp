@@ -1,5 +1,7 @@
 #include "kern/utf8.hpp"
 
+#include <fmt/format.h>
+
 namespace kern::utf8 {
 
 std::filesystem::path pfad(std::string_view text) {
@@ -128,6 +130,41 @@ std::string gekappt(std::string_view text, std::size_t zeichen) {
   const std::string_view kopf = anfang(text, zeichen);
   if (kopf.size() == text.size()) return std::string(text);
   return std::string(kopf) + "\u2026";
+}
+
+namespace {
+
+// Control characters (Unicode's Cc) and the two separators some viewers break lines at.
+bool bricht_zeile(char32_t z) { return z < 0x20 || (z >= 0x7F && z <= 0x9F) || z == 0x2028 || z == 0x2029; }
+
+}  // namespace
+
+std::string maskiert(std::string_view text, std::string_view auch) {
+  std::string aus;
+  aus.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto z = zeichen_bei(text, pos);
+    if (!z) {
+      aus += text[pos++];
+      continue;
+    }
+    pos += z->laenge;
+    if (z->laenge == 1 && auch.find(static_cast<char>(z->wert)) != std::string_view::npos) {
+      aus += '\\';
+      aus += static_cast<char>(z->wert);
+    } else if (z->wert == '\n') {
+      aus += "\\n";
+    } else if (z->wert == '\r') {
+      aus += "\\r";
+    } else if (z->wert == '\t') {
+      aus += "\\t";
+    } else if (bricht_zeile(z->wert)) {
+      aus += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(z->wert));
+    } else {
+      aus.append(text.substr(pos - z->laenge, z->laenge));
+    }
+  }
+  return aus;
 }
 
 }  // namespace kern::utf8

@@ -42,6 +42,12 @@ std::string_view anfang(std::string_view text, std::size_t zeichen);
 // from outside that are stored or logged keep a bounded size and show that they were cut.
 std::string gekappt(std::string_view text, std::size_t zeichen);
 
+// `text` on one line: LF, CR and tab as "\n", "\r", "\t", every other control character (C0,
+// DEL, C1) and the line and paragraph separators U+2028/U+2029 as "\u{hex}". A byte listed in
+// `auch` gets a backslash before it (a quoting caller's quote and the backslash itself). Ill-formed
+// bytes stay as they are.
+std::string maskiert(std::string_view text, std::string_view auch = {});
+
 inline std::span<const std::uint8_t> bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }

@@ -45,6 +45,9 @@ TEST(Einstellungen, TypregelnJeSchluessel) {
        [](Einstellungen& e) { e.leiste_ort = LeisteOrt{0, -2147483647 - 1}; }},
       {R"({"leisteOrt": {"x": 9223372036854775808, "y": 0}})", [](Einstellungen&) {}},
       {R"({"leisteOrt": {"x": 18446744073709551616, "y": 0}})", [](Einstellungen&) {}},
+      // A number beyond the double range costs its key, not the file.
+      {R"({"leisteOrt": {"x": 1e400, "y": 1}, "leiste": false, "sprache": "en"})",
+       [](Einstellungen& e) { e.leiste = false, e.sprache = "en"; }},
       {R"({"server": "   "})", [](Einstellungen&) {}},
       {"{\"server\": \"\\u00a0\\t\"}", [](Einstellungen&) {}},
       {R"({"server": ""})", [](Einstellungen&) {}},
@@ -101,7 +104,9 @@ TEST_F(EinstellungenDatei, OhneDateiDieVorgaben) {
 
 TEST_F(EinstellungenDatei, BeschaedigteDateiGibtVorgabenUndBleibtLiegen) {
   for (std::string_view inhalt : {std::string_view("{\"leiste\": false, \"sprache\": \"en\""), std::string_view("\xff\xfe{}"),
-                                  std::string_view("")}) {
+                                  std::string_view(""),
+                                  // zeros after the text, as a crash during a write can leave them
+                                  std::string_view("{\"leiste\": false}\0\0", 19)}) {
     test::schreiben(datei(), inhalt);
     Einstellungen erwartet;
     erwartet.datei = datei();
@@ -109,6 +114,11 @@ TEST_F(EinstellungenDatei, BeschaedigteDateiGibtVorgabenUndBleibtLiegen) {
     EXPECT_EQ(test::lesen(datei()), inhalt);
     EXPECT_FALSE(std::filesystem::exists(tmp()));
   }
+}
+
+TEST_F(EinstellungenDatei, MitNotepadsByteOrderMarkGilt) {
+  test::schreiben(datei(), "\xef\xbb\xbf{\r\n  \"leiste\": false\r\n}\r\n");
+  EXPECT_FALSE(Einstellungen::laden(ordner.pfad()).leiste);
 }
 
 TEST_F(EinstellungenDatei, OrdnerStattDateiGibtVorgaben) {

@@ -25,14 +25,61 @@ TEST(Json, LiesNurGanzeWerte) {
       {"[1] // c", false},
       {"/* c */ [1]", false},
       {"{'a':1}", false},
-      {"[1e999]", false},
       {"\"\xff\"", false},          // not UTF-8
       {"\"a\xc3\"", false},         // cut inside a character
       {"[\"\\ud800\"]", false},     // lone surrogate escape
       {"{\"a\":1}\f", false},       // form feed is no JSON white space
       {"NaN", false},
+      {std::string("{\"a\":1}\0xyz", 10), false},  // the parser would stop at the NUL
+      {std::string("{\"a\":1}\0", 8), false},
+      {std::string("\"a\0b\"", 5), false},
+      {"\xef\xbb\xbf{\"a\":1}", true},  // Notepad's byte-order mark
+      {"{\"a\":1}\xef\xbb\xbf", false},
+      {"\xef\xbb{\"a\":1}", false},
   };
   for (const auto& f : faelle) EXPECT_EQ(!lies(f.text).is_null(), f.gueltig) << f.text;
+}
+
+// A number beyond the double range costs only its own key: it reads as the largest value of its
+// sign, and each key's rule decides what that means.
+TEST(Json, ZahlenJenseitsDesBereichsAlsGroessterWert) {
+  constexpr double MAX = std::numeric_limits<double>::max();
+  const std::string hundert_nullen(100, '0');
+  struct Fall {
+    std::string text;
+    double wert;
+  } faelle[] = {
+      {"1e400", MAX},
+      {"-1e400", -MAX},
+      {"1E+99999999999999999999999", MAX},
+      {"-0.5e99999", -MAX},
+      {"1" + hundert_nullen + hundert_nullen + hundert_nullen + hundert_nullen, MAX},  // an integer too
+      {"-1" + hundert_nullen + hundert_nullen + hundert_nullen + hundert_nullen + ".5", -MAX},
+      {"1.7976931348623157e308", MAX},
+      {"1.7976931348623159e308", MAX},  // beyond the largest double, so no longer rounded to it
+      {"179.77e306", MAX},
+      {"0.001e312", MAX},
+      {"0.001e311", 1e308},
+      {"1e308", 1e308},
+      {"123.45e306", 1.2345e308},
+      {"1.7976931348623155e308", 1.7976931348623155e308},
+      {"1e-400", 0.0},
+      {"0e99999", 0.0},
+      {"-0.0e400", 0.0},
+  };
+  for (const auto& f : faelle) {
+    const Wert w = lies("{\"n\": " + f.text + ", \"rest\": [\"1e400\", true]}");
+    ASSERT_TRUE(w.is_object()) << f.text;
+    EXPECT_EQ(w.at("n").get<double>(), f.wert) << f.text;
+    EXPECT_EQ(w.at("rest"), Wert::parse(R"(["1e400", true])")) << f.text;
+  }
+  EXPECT_EQ(lies("1e400").get<double>(), MAX);
+  EXPECT_EQ(als_u64(lies("[1e400]")[0]), std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(als_u64(lies("[-1e400]")[0]), 0u);
+  // Still only where a number may stand.
+  EXPECT_TRUE(lies("[1e400x]").is_null());
+  EXPECT_TRUE(lies("[01e400]").is_null());
+  EXPECT_TRUE(lies("[1e400 1]").is_null());
 }
 
 TEST(Json, TiefeHoechstens128) {

@@ -30,11 +30,25 @@ class Protokoll : public ::testing::Test {
 TEST_F(Protokoll, ZeileMitZeitstempel) {
   EXPECT_EQ(datei(), log());
   schreibe("Aufnahme x nach Neustart abgeschlossen");
-  schreibe("zwei\nZeilen");
   const std::regex form(
-      "\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}Z Aufnahme x nach Neustart abgeschlossen\n"
-      "\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}Z zwei\nZeilen\n");
+      "\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3}Z Aufnahme x nach Neustart abgeschlossen\n");
   EXPECT_TRUE(std::regex_match(test::lesen(log()), form)) << test::lesen(log());
+}
+
+// Replies and files reach the log as they come: none of their characters may begin a line.
+TEST_F(Protokoll, EineMeldungEineZeile) {
+  const std::string stempel = "2025-01-01T00:00:00.000Z";
+  schreibe("Server: kaputt\n" + stempel + " St\xc3\xbc" "ck mic/0 best\xc3\xa4tigt");
+  schreibe(std::string("a\r\tb\0c\x1b[2J\x7f", 11) + "\xc2\x85" "d\xe2\x80\xa8" "e\xe2\x80\xa9" "C:\\x \"q\"");
+  const std::string inhalt = test::lesen(log());
+  std::istringstream zeilen(inhalt);
+  std::vector<std::string> meldungen;
+  for (std::string zeile; std::getline(zeilen, zeile);) meldungen.push_back(zeile.substr(stempel.size() + 1));
+  EXPECT_EQ(meldungen, (std::vector<std::string>{
+                           "Server: kaputt\\n" + stempel + " St\xc3\xbc" "ck mic/0 best\xc3\xa4tigt",
+                           "a\\r\\tb\\u{0}c\\u{1b}[2J\\u{7f}\\u{85}d\\u{2028}e\\u{2029}C:\\x \"q\"",
+                       }))
+      << inhalt;
 }
 
 TEST_F(Protokoll, RotiertErstUeberFuenfMiB) {

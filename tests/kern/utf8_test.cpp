@@ -62,6 +62,24 @@ TEST(Utf8, ErsetztJedeKaputteFolgeEinmal) {
   for (const auto& f : faelle) EXPECT_EQ(ersetzt(f.bytes), f.erwartet) << ::testing::PrintToString(f.bytes);
 }
 
+TEST(Utf8, MaskiertSteuerzeichen) {
+  struct Fall {
+    std::string text, auch, erwartet;
+  } faelle[] = {
+      {"", "", ""},
+      {"Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\xa6", "", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\xa6"},
+      {"a\nb\rc\td", "", "a\\nb\\rc\\td"},
+      {std::string("\0\x01\x1f\x7f", 4), "", "\\u{0}\\u{1}\\u{1f}\\u{7f}"},
+      {"\xc2\x80\xc2\x85\xc2\x9f\xc2\xa0", "", "\\u{80}\\u{85}\\u{9f}\xc2\xa0"},  // C1, then a no-break space
+      {"\xe2\x80\xa8\xe2\x80\xa9", "", "\\u{2028}\\u{2029}"},
+      {"\xff\n\xc2", "", "\xff\\n\xc2"},  // ill-formed bytes stay, the line feed after them does not
+      {"C:\\x \"q\"", "", "C:\\x \"q\""},
+      {"C:\\x \"q\"\n", "\"\\", "C:\\\\x \\\"q\\\"\\n"},  // the quoting form
+  };
+  for (const auto& f : faelle)
+    EXPECT_EQ(maskiert(f.text, f.auch), f.erwartet) << ::testing::PrintToString(f.text);
+}
+
 TEST(Utf8, AnfangZaehltZeichen) {
   EXPECT_EQ(anfang("\xc3\xbc\xc3\xb6\xf0\x9f\x8e\x99x", 3), "\xc3\xbc\xc3\xb6\xf0\x9f\x8e\x99");
   EXPECT_EQ(anfang("abc", 5), "abc");

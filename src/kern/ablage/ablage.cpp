@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
 
 #include "kern/ablage/datei.hpp"
@@ -48,8 +49,15 @@ std::expected<std::shared_ptr<Ablage>, std::string> Ablage::oeffnen(const std::f
     auto aufnahme = Aufnahme::aus_json(json::lies(*bytes));
     // The id names the folder of every later write: one that could leave "aufnahmen" is never used.
     if (!aufnahme || !id_nutzbar(aufnahme->id)) continue;
+    // Saved under another folder's name, the record would leave its chunks behind where no pass
+    // looks, or overwrite the recording that folder belongs to.
+    if (const auto name = name_als_text(eintrag); name != aufnahme->id) {
+      protokoll::schreibe(fmt::format("Ablage: Ordner {} übersprungen, seine aufnahme.json nennt {}",
+                                      name.value_or("?"), aufnahme->id));
+      continue;
+    }
     std::string id = aufnahme->id;
-    ablage->aufnahmen_.insert_or_assign(std::move(id), std::move(*aufnahme));
+    ablage->aufnahmen_.emplace(std::move(id), std::move(*aufnahme));
   }
   return ablage;
 }
@@ -108,7 +116,16 @@ void Ablage::ohne_konto_zuordnen(const std::string& konto) {
 void Ablage::wiederherstellen() {
   for (const Aufnahme& a : alle()) {
     if (a.lokal_fertig) continue;
-    aendern(a.id, [](Aufnahme& b) {
+    // A crash between a chunk's rename and the record's save leaves a file the count misses.
+    const std::vector<StueckId> dateien = auf_platte(a.id);
+    aendern(a.id, [&](Aufnahme& b) {
+      for (const StueckId& s : dateien) {
+        if (std::find(b.spuren.begin(), b.spuren.end(), s.spur) == b.spuren.end()) continue;
+        // One past the highest number, held at the largest count.
+        const std::uint32_t danach = s.nr == std::numeric_limits<std::uint32_t>::max() ? s.nr : s.nr + 1;
+        std::uint32_t& anzahl = b.stuecke[s.spur];
+        anzahl = std::max(anzahl, danach);
+      }
       b.lokal_fertig = true;
       if (!b.dauer_ms) b.dauer_ms = dauer_nach_absturz(b);
       b.fehler = std::string(texte::t(texte::T::AppWaehrendAufnahmeBeendet));

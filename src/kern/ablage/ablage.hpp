@@ -31,7 +31,8 @@ inline constexpr std::uint64_t STUECK_MS = 30'000;
 class Ablage {
  public:
   // Loads every readable record below "aufnahmen" of `ordner` (created when missing). Fails only
-  // when that folder cannot be created or listed; damaged records are skipped, nothing is written.
+  // when that folder cannot be created or listed; damaged records are skipped, and so (with a log
+  // line) is a record whose id is not its folder's name. Nothing is written or deleted.
   static std::expected<std::shared_ptr<Ablage>, std::string> oeffnen(const std::filesystem::path& ordner,
                                                                      std::shared_ptr<const Tresor> tresor);
 
@@ -64,6 +65,7 @@ class Ablage {
 
   // Start-up only, before anything records: closes the recordings an earlier run left open, with
   // the duration of their stored chunks and the restart note in the current interface language.
+  // A track's count first rises to cover every chunk file of it, pending or set aside.
   void wiederherstellen();
 
   // Chunk files. These work on the file system alone and take no lock.
@@ -73,6 +75,8 @@ class Ablage {
   void beiseite(std::string_view id, const StueckId& stueck) const;
   // Names of the set-aside files, in listing order.
   std::vector<std::string> beiseite_gelegt(std::string_view id) const;
+  // Every chunk with a file, pending or set aside; unsorted.
+  std::vector<StueckId> auf_platte(std::string_view id) const;
 
   // Start-up only, before the queue and the recorder run: removes reported, fully uploaded
   // recordings beyond the newest 30 and empties the encoder's scratch folder "offen".
@@ -94,7 +98,8 @@ class Ablage {
 
   // The store's only lock. Guards `aufnahmen_` and every record file write made for it.
   mutable std::mutex sperre_;
-  // Guarded by `sperre_`. Key = the record's "id", always one that passes `id_nutzbar`.
+  // Guarded by `sperre_`. Key = the record's "id", always one that passes `id_nutzbar`, and the
+  // name of the record's folder.
   std::map<std::string, Aufnahme, std::less<>> aufnahmen_;
 };
 

@@ -70,14 +70,34 @@ std::string neue_id() {
   return fmt::format("{:x}-{:016x}", zeit::jetzt_ms(), h);
 }
 
+namespace {
+
+char klein(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// CON, PRN, AUX, NUL, COM0-9, LPT0-9 in any case: Windows opens the device, whatever follows the
+// first dot.
+bool geraetename(std::string_view id) {
+  const std::string_view stamm = id.substr(0, id.find('.'));
+  if (stamm.size() != 3 && stamm.size() != 4) return false;
+  std::string name;
+  for (char c : stamm) name += klein(c);
+  if (name == "con" || name == "prn" || name == "aux" || name == "nul") return true;
+  return name.size() == 4 && (name.starts_with("com") || name.starts_with("lpt")) && name[3] >= '0' && name[3] <= '9';
+}
+
+}  // namespace
+
 bool id_nutzbar(std::string_view id) {
-  if (id.empty() || id.size() > 128 || id == "." || id == "..") return false;
+  if (id.empty() || id.size() > 128) return false;
   for (char c : id) {
     const bool erlaubt = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                          c == '_' || c == '.';
     if (!erlaubt) return false;
   }
-  return true;
+  // Windows drops a trailing dot (a blank is not allowed above), so "abc." names the folder "abc"
+  // and a name of dots only the folder itself or its parent.
+  if (id.back() == '.') return false;
+  return !geraetename(id);
 }
 
 }  // namespace kern::ablage

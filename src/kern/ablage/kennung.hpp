@@ -13,8 +13,10 @@ namespace kern::ablage {
 // Two ids of the same thread never collide, even within one millisecond.
 std::string neue_id();
 
-// Ids read from files are outside input. Usable: 1..128 bytes of ASCII letters, digits, "-", "_"
-// and ".", and neither "." nor "..".
+// Ids and track names read from files or replies are outside input. Usable: 1..128 bytes of ASCII
+// letters, digits, "-", "_" and ".", not ending in "." (which Windows drops, so dots alone name the
+// folder itself or its parent), and no device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, in any
+// case, with or without an extension).
 bool id_nutzbar(std::string_view id);
 
 // SipHash with c compression and d finalisation rounds over a 128-bit key.

@@ -99,6 +99,15 @@ std::vector<std::string> Ablage::beiseite_gelegt(std::string_view id) const {
   return liste;
 }
 
+std::vector<StueckId> Ablage::auf_platte(std::string_view id) const {
+  std::vector<StueckId> liste = ausstehend(id);
+  for (std::string_view name : beiseite_gelegt(id)) {
+    name.remove_suffix(KONFLIKT.size());
+    if (auto stueck = stueck_aus_name(name)) liste.push_back(std::move(*stueck));
+  }
+  return liste;
+}
+
 void Ablage::aufraeumen() {
   const std::vector<Aufnahme> liste = alle();
   std::vector<std::string> weg;

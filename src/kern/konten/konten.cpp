@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 
 #include "kern/ablage/datei.hpp"
 #include "kern/protokoll.hpp"
@@ -89,8 +90,17 @@ Konten Konten::lesen(const std::filesystem::path& datenordner) {
   const auto inhalt = ablage::ganz_lesen(k.datei);
   const json::Wert wert = inhalt ? json::lies(*inhalt) : json::Wert();
   if (const json::Wert* liste = json::feld(wert, "konten"); liste && liste->is_array()) {
+    std::set<std::string, std::less<>> doppelt;
     for (const json::Wert& eintrag : *liste) {
-      if (auto konto = Konto::aus_json(eintrag)) k.konten.push_back(std::move(*konto));
+      auto konto = Konto::aus_json(eintrag);
+      if (!konto) continue;
+      // The first one counts; a later one of the same id would be saved back beside it.
+      if (std::ranges::find(k.konten, konto->id, &Konto::id) != k.konten.end()) {
+        if (doppelt.insert(konto->id).second)
+          protokoll::schreibe(fmt::format("konten.json: Konto {} doppelt, spätere Einträge verworfen", konto->id));
+        continue;
+      }
+      k.konten.push_back(std::move(*konto));
     }
   }
   k.aktiv = json::text(wert, "aktiv");

@@ -70,7 +70,8 @@ struct Konten {
   // Start-up: the file, then the pruning of accounts without a readable token, the take-over of an
   // older version's token and the hand-over of recordings without an account. Never fails.
   static Konten laden(const std::filesystem::path& datenordner, const Umfeld& umfeld);
-  // The file alone, with the active id made to name a listed account; writes nothing.
+  // The file alone, with the active id made to name a listed account; of accounts sharing an id
+  // only the first is kept (with a log line). Writes nothing.
   static Konten lesen(const std::filesystem::path& datenordner);
 
   json::Wert als_json() const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <system_error>
 
 #include "kern/ablage/datei.hpp"
@@ -12,6 +13,9 @@
 
 namespace kern::spur {
 namespace {
+
+// "stuecke" holds one more than the highest number stored, so this one is never stored.
+constexpr std::uint32_t LETZTE_NR = std::numeric_limits<std::uint32_t>::max();
 
 // Silence for the widest track; the mono track takes the first half.
 constexpr std::array<std::int16_t, STILLE_BLOCK_FRAMES * 2> NULLEN{};
@@ -35,7 +39,7 @@ void Spurschreiber::schreibe(std::span<const std::int16_t> samples) {
   while (samples.size() >= k) {
     const std::uint64_t f = std::min<std::uint64_t>(samples.size() / k, stueck_frames_ - im_stueck_);
     const auto teil = samples.first(static_cast<std::size_t>(f) * k);
-    if (!kodierer_ && !kodierer_gescheitert_) {
+    if (!kodierer_ && !kodierer_gescheitert_ && stueck_nr_ != LETZTE_NR) {
       auto neu = fabrik_->neu(static_cast<std::uint16_t>(k), FRAMES_PRO_SEKUNDE);
       if (neu) {
         kodierer_ = std::move(*neu);
@@ -71,10 +75,15 @@ void Spurschreiber::stille(std::uint64_t frames) {
 void Spurschreiber::stueck_schliessen() {
   if (im_stueck_ == 0) return;
   const std::uint32_t n = stueck_nr_;
-  stueck_nr_ = n + 1;
   im_stueck_ = 0;
   kodierer_gescheitert_ = false;
   std::unique_ptr<Kodierer> kodierer = std::move(kodierer_);
+  if (n == LETZTE_NR) {
+    // No count could follow this number, and the next one would be chunk 0 again.
+    melde(fmt::format("Stück {}/{} nicht abgelegt: keine Stücknummer mehr frei", name(spur_), n));
+    return;
+  }
+  stueck_nr_ = n + 1;
   if (!kodierer) {
     melde(fmt::format("Stück {}/{} ohne Kodierer, fehlt", name(spur_), n));
     return;

@@ -34,7 +34,8 @@ class Spurschreiber {
   // that crosses a chunk boundary is split exactly at it.
   void schreibe(std::span<const std::int16_t> samples);
   void stille(std::uint64_t frames);
-  // Closes the open chunk even if short. An empty chunk is never stored and keeps its number.
+  // Closes the open chunk even if short. An empty chunk is never stored and keeps its number. At
+  // the largest number every chunk is lost with a log line: nothing wraps round to chunk 0.
   void stueck_schliessen();
   // A problem of this writer, as one log line.
   void melde(std::string_view text) const;

@@ -22,25 +22,7 @@ using schnittstelle::Fehler;
 
 }  // namespace
 
-std::string zitat(std::string_view s) {
-  std::string aus = "\"";
-  for (const char c : s) {
-    switch (c) {
-      case '"': aus += "\\\""; break;
-      case '\\': aus += "\\\\"; break;
-      case '\n': aus += "\\n"; break;
-      case '\r': aus += "\\r"; break;
-      case '\t': aus += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          aus += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
-        } else {
-          aus += c;
-        }
-    }
-  }
-  return aus + "\"";
-}
+std::string zitat(std::string_view s) { return "\"" + utf8::maskiert(s, "\"\\") + "\""; }
 
 namespace {
 

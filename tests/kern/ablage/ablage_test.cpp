@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 
 #include "kern/ablage/datei.hpp"
 #include "kern/texte.hpp"
@@ -78,17 +79,27 @@ TEST_F(AblageTest, UeberspringtUnbrauchbareEintraege) {
   ablegen("flucht", "{\"id\": \"../../flucht\"}");
   ablegen("leer", "{\"id\": \"\"}");
   test::schreiben(aufnahmen() / "datei-statt-ordner", "{}");
-  // The folder's name is not what counts: the record is filed under its id.
+  // Saved under its id, this record would leave its chunks behind in a folder no pass looks at;
+  // a copy of another recording's file would overwrite that one.
   ablegen("anderer-name", aufnahme("gut-2").als_datei());
+  datei("anderer-name", "mic-00000.enc");
+  ablegen("kopie", aufnahme("gut-1").als_datei());
 
   const auto ablage = oeffnen();
   std::vector<std::string> ids;
   for (const auto& a : ablage->alle()) ids.push_back(a.id);
-  std::sort(ids.begin(), ids.end());
-  EXPECT_EQ(ids, (std::vector<std::string>{"gut-1", "gut-2"}));
-  EXPECT_TRUE(ablage->hole("gut-2"));
+  EXPECT_EQ(ids, (std::vector<std::string>{"gut-1"}));
+  EXPECT_FALSE(ablage->hole("gut-2"));
   EXPECT_FALSE(ablage->hole("../../flucht"));
   EXPECT_EQ(ganz_lesen(aufnahmen() / "kaputt" / "aufnahme.json"), "{\"id\": \"kaputt\"");  // left as it was
+  EXPECT_EQ(ganz_lesen(aufnahmen() / "anderer-name" / "aufnahme.json"), aufnahme("gut-2").als_datei());
+  EXPECT_TRUE(fs::exists(aufnahmen() / "anderer-name" / "mic-00000.enc"));
+  auto zeilen = log.zeilen();
+  std::sort(zeilen.begin(), zeilen.end());
+  EXPECT_EQ(zeilen, (std::vector<std::string>{
+                        "Ablage: Ordner anderer-name übersprungen, seine aufnahme.json nennt gut-2",
+                        "Ablage: Ordner kopie übersprungen, seine aufnahme.json nennt gut-1",
+                    }));
 }
 
 TEST_F(AblageTest, AlleNeuesteZuerstUndBeiGleichemBeginnDieGroessereId) {
@@ -188,6 +199,41 @@ TEST_F(AblageTest, WiederherstellungSchliesstOffeneAufnahmen) {
   EXPECT_EQ(ablage->hole("fertig")->fehler, "bleibt");
   EXPECT_EQ(log.mit("Aufnahme ").size(), std::size(faelle));
   EXPECT_EQ(log.mit("Aufnahme offen-0 nach Neustart abgeschlossen").size(), 1u);
+}
+
+// A crash after a chunk's file was renamed into place and before the record was saved: the file,
+// pending or set aside, still counts, so the finish report declares every chunk the service got.
+TEST_F(AblageTest, WiederherstellungZaehltDieStueckeAufDerPlatte) {
+  constexpr std::uint32_t MAX = std::numeric_limits<std::uint32_t>::max();
+  Aufnahme offen = aufnahme("offen", 3);
+  offen.lokal_fertig = false;
+  offen.spuren = {"system", "mic"};
+  offen.stuecke = {{"system", 2}, {"mic", 1}};
+  ablegen(offen);
+  datei("offen", "system-00000.enc");        // below the count: changes nothing
+  datei("offen", "system-00002.enc");        // stored, the record not yet saved
+  datei("offen", "mic-00003.enc.konflikt");  // set aside since
+  datei("offen", "mic-00009.enc.tmp");       // never renamed into place
+  datei("offen", "fremd-00020.enc");         // no track of this recording
+  Aufnahme rand = aufnahme("rand", 2);
+  rand.lokal_fertig = false;
+  rand.spuren = {"mic"};
+  ablegen(rand);
+  datei("rand", "mic-4294967295.enc");
+  Aufnahme fertig = aufnahme("fertig", 1);
+  fertig.spuren = {"mic"};
+  fertig.stuecke = {{"mic", 1}};
+  ablegen(fertig);
+  datei("fertig", "mic-00005.enc");
+
+  const auto ablage = oeffnen();
+  ablage->wiederherstellen();
+  for (const Aufnahme& a : {*ablage->hole("offen"), *auf_platte("offen")}) {
+    EXPECT_EQ(a.stuecke, (std::map<std::string, std::uint32_t>{{"system", 3}, {"mic", 4}}));
+    EXPECT_EQ(a.dauer_ms, 120'000u);
+  }
+  EXPECT_EQ(ablage->hole("rand")->stuecke, (std::map<std::string, std::uint32_t>{{"mic", MAX}}));
+  EXPECT_EQ(ablage->hole("fertig")->stuecke, (std::map<std::string, std::uint32_t>{{"mic", 1}}));
 }
 
 TEST_F(AblageTest, WiederherstellungsNotizInDerSpracheDerOberflaeche) {

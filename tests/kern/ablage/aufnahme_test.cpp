@@ -143,7 +143,11 @@ TEST(Aufnahme, DauerMsNullOderFremdIstAbwesend) {
   struct Fall {
     const char* wert;
     std::optional<std::uint64_t> dauer;
-  } faelle[] = {{"null", std::nullopt}, {"\"5\"", std::nullopt}, {"0", 0}, {"-4", 0}, {"7e2", 700}};
+  } faelle[] = {
+      {"null", std::nullopt}, {"\"5\"", std::nullopt}, {"0", 0}, {"-4", 0}, {"7e2", 700},
+      // beyond the double range: still a number, clamped like any other
+      {"1e400", std::numeric_limits<std::uint64_t>::max()}, {"-1e400", 0},
+  };
   for (const auto& f : faelle) {
     const auto a = Aufnahme::aus_json(json::lies(std::string(R"({"id":"x","dauerMs":)") + f.wert + "}"));
     ASSERT_TRUE(a);

@@ -63,7 +63,7 @@ TEST(IdNutzbar, Grenzen) {
   } faelle[] = {
       {"195a1b2c3d4-0123456789abcdef", true},
       {"a.b_c-D9", true},
-      {"...", true},
+      {".versteckt", true},
       {std::string(128, 'a'), true},
       {std::string(129, 'a'), false},
       {"", false},
@@ -78,6 +78,30 @@ TEST(IdNutzbar, Grenzen) {
       {std::string("a\0b", 3), false},
       {"\xc3\xa4", false},
       {"a*", false},
+      // Windows drops a trailing dot or blank, and a name of dots only is the folder itself or
+      // its parent: each would name another folder than the one the id stands for.
+      {"abc.", false},
+      {"abc..", false},
+      {"abc ", false},
+      {"...", false},
+      {"....", false},
+      // Device names, with an extension too and in any case.
+      {"CON", false},
+      {"con", false},
+      {"Prn.txt", false},
+      {"aux.a.b", false},
+      {"NUL", false},
+      {"COM0", false},
+      {"com9.json", false},
+      {"LPT0", false},
+      {"lPt9", false},
+      {"CONx", true},
+      {"xCON", true},
+      {"CON-1", true},
+      {"COM10", true},
+      {"COM", true},
+      {"LPT", true},
+      {"NULL.txt", true},
   };
   for (const auto& f : faelle) EXPECT_EQ(id_nutzbar(f.id), f.nutzbar) << ::testing::PrintToString(f.id);
 }

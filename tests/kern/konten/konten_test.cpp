@@ -176,6 +176,25 @@ TEST_F(KontenTest, Lesen) {
   }
 }
 
+TEST_F(KontenTest, DoppelteIdsZaehlenNurBeimErstenMal) {
+  Konto a_spaeter = a;
+  a_spaeter.name = "Anna zweimal";
+  Konto b_spaeter = b;
+  b_spaeter.server = "https://anders";
+  test::schreiben(datei(), R"({"aktiv": "a_1", "konten": [)" + a.als_json().dump() + "," + b.als_json().dump() + "," +
+                               a_spaeter.als_json().dump() + "," + b_spaeter.als_json().dump() + "," +
+                               a.als_json().dump() + "]}");
+  Konten k = Konten::lesen(ordner.pfad());
+  EXPECT_EQ(k.konten, (std::vector<Konto>{a, b}));
+  EXPECT_EQ(k.aktiv, "a_1");
+  EXPECT_EQ(protokoll.zeilen(), (std::vector<std::string>{
+                                   "konten.json: Konto a_1 doppelt, spätere Einträge verworfen",
+                                   "konten.json: Konto b_2 doppelt, spätere Einträge verworfen",
+                               }));
+  k.sichern();
+  EXPECT_EQ(Konten::lesen(ordner.pfad()).konten, (std::vector<Konto>{a, b}));
+}
+
 TEST_F(KontenTest, AktivesKonto) {
   Konten k;
   EXPECT_EQ(k.aktives(), nullptr);

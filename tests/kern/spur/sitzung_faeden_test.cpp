@@ -72,5 +72,46 @@ TEST(SitzungFaeden, ZweiSpurenUndDieOberflaecheZugleich) {
   EXPECT_TRUE(aufnahme.lokal_fertig);
 }
 
+// A note and a stored chunk change one record at once, ordered by nothing but the store's lock:
+// here the chunks come from a writer of their own, outside the session that takes the notes, so
+// the session's lock does not line the two up. Neither change may undo the other, in memory or
+// in the file.
+TEST(SitzungFaeden, NotizenUndStueckeZugleichGehenNichtVerloren) {
+  constexpr std::uint32_t STUECKE = 120;
+  constexpr std::size_t NOTIZEN = 120;
+  test::Protokollmitschnitt log;
+  test::TempOrdner daten;
+  const auto tresor = std::make_shared<test::ProbeTresor>();
+  auto ablage = *ablage::Ablage::oeffnen(daten.pfad(), tresor);
+  ablage::Aufnahme a;
+  a.id = "r-1";
+  ASSERT_TRUE(ablage->hinzufuegen(a));
+  const auto fabrik = std::make_shared<test::ProbeFabrik>();
+  auto sitzung = Sitzung::bauen(ablage, fabrik, "r-1", B, nullptr, std::nullopt, 0);
+  auto schreiber = Spurschreiber::neu(Spur::Mic, ablage, fabrik, "r-1", nullptr);
+
+  std::atomic<bool> los = false;
+  std::thread stuecke([&] {
+    while (!los) std::this_thread::yield();
+    for (std::uint32_t i = 0; i < STUECKE; ++i) schreiber.stille(STUECK_FRAMES);
+  });
+  std::size_t angenommen = 0;
+  std::thread notizen([&] {
+    while (!los) std::this_thread::yield();
+    for (std::size_t k = 0; k < NOTIZEN; ++k) angenommen += sitzung->notiz("Notiz " + std::to_string(k), B).has_value();
+  });
+  los = true;
+  stuecke.join();
+  notizen.join();
+
+  ASSERT_EQ(angenommen, NOTIZEN);
+  for (const auto& r : {*ablage->hole("r-1"), *(*ablage::Ablage::oeffnen(daten.pfad(), tresor))->hole("r-1")}) {
+    EXPECT_EQ(r.stuecke, (std::map<std::string, std::uint32_t>{{"mic", STUECKE}}));
+    EXPECT_EQ(r.hashes.size(), STUECKE);
+    ASSERT_EQ(r.notizen.size(), NOTIZEN);
+    for (std::size_t k = 0; k < NOTIZEN; ++k) EXPECT_EQ(r.notizen[k].text, "Notiz " + std::to_string(k));
+  }
+}
+
 }  // namespace
 }  // namespace kern::spur

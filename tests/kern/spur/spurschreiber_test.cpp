@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
 
 #include "kern/ablage/datei.hpp"
@@ -147,6 +148,37 @@ TEST_F(Schreiber, NummernUeber99999WerdenBreiter) {
   s.stueck_schliessen();
   EXPECT_TRUE(fs::exists(datei("system-100000.enc")));
   EXPECT_EQ(ablage->hole("r-1")->stuecke.at("system"), 100'001u);
+}
+
+// An edited record or a service's next number can put a track at the top of the range: the last
+// number is never stored, since no count could follow it, and nothing wraps round to chunk 0.
+TEST_F(Schreiber, NummernLaufenNichtUeber) {
+  constexpr std::uint32_t MAX = std::numeric_limits<std::uint32_t>::max();
+  ablage->aendern("r-1", [](Aufnahme& a) { a.stuecke = {{"mic", MAX - 1}}; });
+  test::schreiben(datei("mic-00000.enc"), "frueher");
+  auto s = schreiber(Spur::Mic);
+  s.setze_stueck_nr(MAX - 1);
+  for (int i = 0; i < 3; ++i) {
+    s.schreibe(rampe(10));
+    s.stueck_schliessen();
+  }
+  s.schreibe(rampe(STUECK_FRAMES));  // a full chunk closes inside the call
+  EXPECT_EQ(s.stueck_nr(), MAX);
+  EXPECT_EQ(s.gesamt(), 30 + STUECK_FRAMES);
+  EXPECT_EQ(abgelegt, 1);
+  EXPECT_TRUE(fs::exists(datei("mic-4294967294.enc")));
+  EXPECT_FALSE(fs::exists(datei("mic-4294967295.enc")));
+  EXPECT_FALSE(fs::exists(datei("mic-00001.enc")));
+  EXPECT_EQ(test::lesen(datei("mic-00000.enc")), "frueher");
+  EXPECT_EQ(ablage->ausstehend("r-1"), (std::vector<ablage::StueckId>{{0, "mic"}, {MAX - 1, "mic"}}));
+  const Aufnahme a = *ablage->hole("r-1");
+  EXPECT_EQ(a.stuecke, (std::map<std::string, std::uint32_t>{{"mic", MAX}}));
+  EXPECT_EQ(a.hashes.size(), 1u);
+  EXPECT_TRUE(a.hashes.contains("mic/4294967294"));
+  const std::vector<std::string> verloren(3, "Stück mic/4294967295 nicht abgelegt: keine Stücknummer mehr frei");
+  EXPECT_EQ(log.mit("Stück mic/4294967295"), verloren);
+  EXPECT_EQ(log.zeilen().size(), 4u);
+  EXPECT_EQ(fabrik->anfragen().size(), 1u);  // no encoder for audio that cannot be stored
 }
 
 TEST_F(Schreiber, FehlenderDatensatzHindertDasAblegenNicht) {

@@ -17,7 +17,7 @@
 #include "tests/gemeinsam/protokoll_mitschnitt.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "tests/gemeinsam/warten.hpp"
-#include "win/griff.hpp"
+#include "win/gemeinsam/griff.hpp"
 
 namespace {
 

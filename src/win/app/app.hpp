@@ -221,6 +221,8 @@ struct App {
 
   // Dialogs.
   void einwilligung_zeigen(std::optional<std::string> termin, std::optional<std::string> fortsetzen);
+  // The consent dialog's start for a continuation: asks the service in a thread.
+  void fortsetzen_anfragen(HWND dialog, const std::string& id);
   void notiz_zeigen();
   void einstellungen_zeigen();
   // An open settings dialog rebuilt, or its controls brought in line with the state.

@@ -193,6 +193,7 @@ constexpr Zeile<T::Id> T_ZEILEN[] = {
      "The microphone delivers only silence. Is microphone access for desktop apps allowed in the Windows settings?"},
     {T::SystemtonFehlt, "Systemton fehlt", "System audio missing"},
     {T::MikrofonFehlt, "Mikrofon fehlt", "Microphone missing"},
+    {T::FensterGeschlossen, "Das Fenster wurde vorher geschlossen", "The window was closed before"},
 };
 
 constexpr Zeile<V::Id> V_ZEILEN[] = {

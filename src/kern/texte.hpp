@@ -152,8 +152,10 @@ struct T {
     MikrofonZugriffFrage = 115,
     SystemtonFehlt = 116,
     MikrofonFehlt = 117,
+    // Why a reopened recording does not go on when its consent dialog was closed first.
+    FensterGeschlossen = 118,
   };
-  static constexpr std::size_t ANZAHL = 118;
+  static constexpr std::size_t ANZAHL = 119;
 
   static Paar paar(Id id);
 };

@@ -36,6 +36,7 @@
 #include "kern/schnittstelle/termin.hpp"
 #include "kern/spur/kodierer.hpp"
 #include "kern/spur/sitzung.hpp"
+#include "kern/warteschlange/fortsetzen.hpp"
 #include "kern/warteschlange/warteschlange.hpp"
 #include "win/gemeinsam/griff.hpp"
 #include "win/rekorder.hpp"
@@ -107,10 +108,17 @@ struct Portal {
   std::string ziel;
   bool draussen = false;
 };
+// The service's answer to a continuation, and when it arrived (UTC milliseconds).
+struct Fortsetzung {
+  std::string aufnahme;
+  std::expected<kern::schnittstelle::Fortsetzung, kern::warteschlange::NichtFortgesetzt> ergebnis;
+  std::uint64_t ankunft_ms = 0;
+};
 }  // namespace nachricht
 
 using Nachricht = std::variant<nachricht::Code, nachricht::Angemeldet, nachricht::AnmeldungFehler, nachricht::Ich,
-                               nachricht::AufnahmeEnde, nachricht::Termine, nachricht::Portal>;
+                               nachricht::AufnahmeEnde, nachricht::Termine, nachricht::Portal,
+                               nachricht::Fortsetzung>;
 
 struct Postfach {
   std::mutex sperre;
@@ -223,6 +231,15 @@ struct App {
   void einwilligung_zeigen(std::optional<std::string> termin, std::optional<std::string> fortsetzen);
   // The consent dialog's start for a continuation: asks the service in a thread.
   void fortsetzen_anfragen(HWND dialog, const std::string& id);
+  void fortsetzung_angekommen(nachricht::Fortsetzung& n);
+  // The consent dialog is open for this recording's continuation.
+  bool fortsetzung_gezeigt(const std::string& id) const;
+  // A reply applied: the recording goes on in the same record.
+  void fortgesetzt(const std::string& id, const kern::schnittstelle::Fortsetzung& antwort, std::uint64_t ankunft_ms);
+  // The service reopened the recording but it does not go on: its old state is reported again.
+  void alter_stand(const std::string& id, const kern::schnittstelle::Fortsetzung& antwort, std::string_view grund);
+  // In the open dialog for this continuation, else in the log.
+  void fortsetzung_melden(const std::string& id, const std::string& text);
   void notiz_zeigen();
   void einstellungen_zeigen();
   // An open settings dialog rebuilt, or its controls brought in line with the state.

@@ -143,6 +143,8 @@ void behandeln(App& app, nachricht::Portal& n) {
     app.portal_zeigen(n.ziel);
 }
 
+void behandeln(App& app, nachricht::Fortsetzung& n) { app.fortsetzung_angekommen(n); }
+
 }  // namespace
 
 void App::nachrichten() {

@@ -8,7 +8,6 @@ void App::formular_befehl(HWND, WORD, WORD) {}
 void App::anmeldung_zeigen() {}
 void App::konto_abmelden(const std::string&) {}
 void App::einwilligung_zeigen(std::optional<std::string>, std::optional<std::string>) {}
-void App::fortsetzen_anfragen(HWND, const std::string&) {}
 void App::notiz_zeigen() {}
 void App::einstellungen_zeigen() {}
 void App::einstellungen_neu() {}

@@ -27,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::enthaelt;
+using test::im_protokoll;
 using test::pumpen_bis;
 using test::pumpen_fuer;
 namespace o = kern::oberflaeche;
@@ -42,18 +43,6 @@ std::optional<kern::ablage::Aufnahme> einzige_aufnahme(win::app::App& app) {
   const auto alle = app.ablage->alle();
   if (alle.size() != 1) return std::nullopt;
   return alle.front();
-}
-
-std::vector<std::string> protokoll(const std::filesystem::path& ordner) {
-  std::ifstream datei(ordner / "protokoll.log", std::ios::binary);
-  std::vector<std::string> zeilen;
-  for (std::string z; std::getline(datei, z);) zeilen.push_back(z.size() > 25 ? z.substr(25) : z);
-  return zeilen;
-}
-bool im_protokoll(const std::filesystem::path& ordner, std::string_view anfang) {
-  for (const auto& z : protokoll(ordner))
-    if (z.starts_with(anfang)) return true;
-  return false;
 }
 
 using Schale = test::Schale;

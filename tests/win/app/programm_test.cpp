@@ -170,18 +170,7 @@ class Testlauf : public test::Dienst {
   void SetUp() override {
     test::Dienst::SetUp();
     if (IsSkipped()) return;
-    const auto antwort = steuern("POST", "token", {{"nutzer", "nutzer-1"}});
-    const std::string token = antwort.value("token", "");
-    ASSERT_FALSE(token.empty());
-    const auto ich = kern::schnittstelle::Schnittstelle::neu(basis, token, test::transport()).ich();
-    ASSERT_TRUE(ich) << ich.error().text();
-    const auto konto = kern::konten::Konto::aus_ich(basis, *ich);
-    kern::konten::Konten konten;
-    konten.datei = daten.pfad() / "konten.json";
-    konten.konten = {konto};
-    konten.aktiv = konto.id;
-    konten.sichern();
-    ASSERT_TRUE(win::anmeldedaten::Anmeldespeicher().schreibe(kern::anmeldung::konto_name(konto.id), token));
+    konto_einrichten(daten.pfad());
   }
 
   std::optional<DWORD> laufen(const std::wstring& exe, std::uint64_t sekunden) {

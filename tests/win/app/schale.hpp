@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -45,6 +46,19 @@ bool pumpen_bis(F&& bedingung, std::chrono::milliseconds frist = std::chrono::se
 
 inline void pumpen_fuer(std::chrono::milliseconds dauer) {
   (void)pumpen_bis([] { return false; }, dauer);
+}
+
+// The log's lines without their time stamps.
+inline std::vector<std::string> protokoll(const std::filesystem::path& ordner) {
+  std::ifstream datei(ordner / "protokoll.log", std::ios::binary);
+  std::vector<std::string> zeilen;
+  for (std::string z; std::getline(datei, z);) zeilen.push_back(z.size() > 25 ? z.substr(25) : z);
+  return zeilen;
+}
+inline bool im_protokoll(const std::filesystem::path& ordner, std::string_view anfang) {
+  for (const auto& z : protokoll(ordner))
+    if (z.starts_with(anfang)) return true;
+  return false;
 }
 
 inline std::wstring zufallsname(const wchar_t* vorne) {

@@ -1,0 +1,201 @@
+// Continuing a processed recording against the development service: the same record records on
+// at the service's chunk numbers, refusals reach the dialog, and a reply nobody waits for any
+// more sends the old state again.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "kern/ablage/kennung.hpp"
+#include "kern/zeit.hpp"
+#include "tests/win/app/fernbedienung.hpp"
+#include "tests/win/app/schale.hpp"
+#include "tests/win/dienst.hpp"
+#include "tests/win/tonserver.hpp"
+#include "win/fenster/fenster.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test::im_protokoll;
+using test::pumpen_bis;
+using test::pumpen_fuer;
+namespace id = win::fenster::id;
+
+class Fortsetzen : public test::Schale, protected test::Dienstzugang {
+ protected:
+  void SetUp() override {
+    if (auto grund = verbinden()) GTEST_SKIP() << *grund;
+    test::Schale::SetUp();
+  }
+  void vorbereiten() override { konto = konto_einrichten(daten.pfad()); }
+
+  void TearDown() override {
+    if (dialog && IsWindow(dialog)) DestroyWindow(dialog);
+    test::Schale::TearDown();
+  }
+
+  // A recording the service knows in the given state, and its record here, finished and reported.
+  kern::ablage::Aufnahme bei_dienst(std::string_view status) {
+    const auto zugang = kern::schnittstelle::Schnittstelle::neu(basis, token(), test::transport());
+    const auto antwort = zugang.json_anfrage(
+        "POST", "api/v1/aufnahmen",
+        {{"title", "Planung"}, {"source", "windows"}, {"startedAt", kern::zeit::zeitstempel(kern::zeit::jetzt_ms())},
+         {"participants", kern::json::Wert::array()}, {"consentConfirmed", true}, {"tracks", {"system", "mic"}}},
+        kern::schnittstelle::Token::mit);
+    EXPECT_TRUE(antwort && antwort->status < 300);
+    const std::string server_id = antwort ? kern::json::lies(test::als_text(antwort->koerper)).value("id", "") : "";
+    EXPECT_FALSE(server_id.empty());
+    steuern("POST", "aufnahmen/" + server_id, {{"status", status}});
+
+    kern::ablage::Aufnahme a;
+    a.id = kern::ablage::neue_id();
+    a.titel = "Planung";
+    a.beginn_ms = kern::zeit::jetzt_ms() - 600'000;
+    a.beginn = kern::zeit::zeitstempel(a.beginn_ms);
+    a.spuren = {"system", "mic"};
+    a.konto = konto.id;
+    a.server_id = server_id;
+    a.lokal_fertig = true;
+    a.fertig_gemeldet = true;
+    a.dauer_ms = 60'000;
+    a.server_status = std::string(status);
+    EXPECT_TRUE(app().ablage->hinzufuegen(a));
+    return a;
+  }
+
+  std::optional<std::string> token() {
+    return win::anmeldedaten::Anmeldespeicher().lies(kern::anmeldung::konto_name(konto.id));
+  }
+
+  // Stands in for the consent dialog of a continuation: the two controls the request and its
+  // reply use.
+  void dialog_oeffnen(const std::string& aufnahme_id) {
+    dialog = CreateWindowExW(0, L"STATIC", L"Einwilligung", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(dialog);
+    CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 100, 20, dialog,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id::EINWILLIGUNG_STATUS)), nullptr, nullptr);
+    CreateWindowExW(0, L"BUTTON", L"Start", WS_CHILD, 0, 20, 100, 20, dialog,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id::EINWILLIGUNG_START)), nullptr, nullptr);
+    mit([&](win::app::App& a) {
+      a.einwilligung_fenster = dialog;
+      a.fortsetzen_id = aufnahme_id;
+      a.fortsetzen_anfragen(dialog, aufnahme_id);
+    });
+  }
+  bool start_aktiv() { return IsWindowEnabled(GetDlgItem(dialog, id::EINWILLIGUNG_START)) != FALSE; }
+
+  kern::konten::Konto konto;
+  HWND dialog = nullptr;
+};
+
+TEST_F(Fortsetzen, AntwortOhneOffenenDialogMeldetDenAltenStand) {
+  const auto a = bei_dienst("ready");
+  // The dialog was closed before the reply came.
+  mit([&](win::app::App& app) { app.fortsetzen_anfragen(nullptr, a.id); });
+  const std::string zeile = fmt::format(
+      "Weiter aufnehmen {}: Aufnahme ließ sich nicht starten: Das Fenster wurde vorher geschlossen", a.id);
+  ASSERT_TRUE(pumpen_bis([&] { return im_protokoll(daten.pfad(), zeile); }));
+  EXPECT_TRUE(im_protokoll(daten.pfad(), fmt::format("Fortsetzung von {} verworfen, alter Stand wird wieder gemeldet", a.id)));
+  EXPECT_FALSE(app().aufnahme_laeuft());
+  // The queue reports the service's own state again.
+  ASSERT_TRUE(pumpen_bis([&] {
+    const auto jetzt = app().ablage->hole(a.id);
+    return jetzt && jetzt->lokal_fertig && jetzt->fertig_gemeldet;
+  }, 60s));
+  const auto jetzt = app().ablage->hole(a.id);
+  EXPECT_EQ(jetzt->dauer_ms, 0u);
+  EXPECT_TRUE(jetzt->luecken.empty());
+}
+
+TEST_F(Fortsetzen, AblehnungenErscheinenImDialog) {
+  struct Fall {
+    std::string status;
+    bool geloescht;
+    std::string text;
+    bool bleibt;
+  };
+  const std::vector<Fall> faelle = {
+      {"transcribing", false,
+       "Diese Aufnahme lässt sich nicht fortsetzen (nur fertige oder fehlgeschlagene eigene Aufnahmen).", true},
+      {"ready", true, "Diese Aufnahme wurde im Portal gelöscht.", false},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.text);
+    const auto a = bei_dienst(f.status);
+    if (f.geloescht) steuern("POST", "aufnahmen/" + *a.server_id, {{"geloescht", true}});
+    dialog_oeffnen(a.id);
+    EXPECT_EQ(test::steuertext(dialog, id::EINWILLIGUNG_STATUS), "Aufnahme wird beim Server wieder geöffnet …");
+    EXPECT_FALSE(start_aktiv());
+    ASSERT_TRUE(pumpen_bis([&] { return start_aktiv(); }));
+    EXPECT_EQ(test::steuertext(dialog, id::EINWILLIGUNG_STATUS), f.text);
+    EXPECT_EQ(app().ablage->hole(a.id).has_value(), f.bleibt);
+    EXPECT_FALSE(app().aufnahme_laeuft());
+    mit([&](win::app::App& app) { app.form_zu(dialog); });
+    dialog = nullptr;
+  }
+}
+
+TEST_F(Fortsetzen, OhneServerIdWirdNichtsGesendet) {
+  auto a = bei_dienst("ready");
+  app().ablage->aendern(a.id, [](kern::ablage::Aufnahme& x) { x.server_id.reset(); });
+  dialog_oeffnen(a.id);
+  EXPECT_TRUE(start_aktiv());
+  EXPECT_EQ(test::steuertext(dialog, id::EINWILLIGUNG_STATUS), "");
+}
+
+class FortsetzenMitTon : public Fortsetzen {
+ protected:
+  void SetUp() override {
+    if (auto grund = test::ohne_tonserver()) GTEST_SKIP() << *grund;
+    Fortsetzen::SetUp();
+  }
+};
+
+TEST_F(FortsetzenMitTon, DieselbeAufnahmeNimmtBeiDenNaechstenStueckenAuf) {
+  mit([](win::app::App& a) { ASSERT_TRUE(a.aufnahme_starten("Planung")); });
+  pumpen_fuer(1500ms);
+  mit([](win::app::App& a) { a.aufnahme_beenden(); });
+  std::string aufnahme_id;
+  ASSERT_TRUE(pumpen_bis([&] {
+    const auto alle = app().ablage->alle();
+    if (alle.size() != 1 || !alle.front().fertig_gemeldet) return false;
+    aufnahme_id = alle.front().id;
+    return true;
+  }, 90s));
+  const auto vorher = *app().ablage->hole(aufnahme_id);
+  steuern("POST", "aufnahmen/" + *vorher.server_id, {{"status", "ready"}});
+
+  dialog_oeffnen(aufnahme_id);
+  ASSERT_TRUE(pumpen_bis([&] { return app().aufnahme_laeuft(); }));
+  // The dialog has done its work.
+  EXPECT_FALSE(IsWindow(dialog));
+  dialog = nullptr;
+  EXPECT_FALSE(app().einwilligung_fenster);
+  const auto weiter = *app().ablage->hole(aufnahme_id);
+  EXPECT_EQ(weiter.stueck_offset, vorher.stuecke);
+  EXPECT_FALSE(weiter.lokal_fertig);
+  ASSERT_EQ(weiter.luecken.size(), 2u);
+  EXPECT_EQ(weiter.luecken[0].grund, "Pause");
+  EXPECT_TRUE(im_protokoll(daten.pfad(), fmt::format("Aufnahme {} wird fortgesetzt: ab ", aufnahme_id)));
+
+  pumpen_fuer(1500ms);
+  mit([](win::app::App& a) { a.aufnahme_beenden(); });
+  ASSERT_TRUE(pumpen_bis([&] {
+    const auto jetzt = app().ablage->hole(aufnahme_id);
+    return jetzt && jetzt->lokal_fertig && jetzt->fertig_gemeldet;
+  }, 90s));
+  const auto nachher = *app().ablage->hole(aufnahme_id);
+  for (const char* spur : {"system", "mic"}) {
+    SCOPED_TRACE(spur);
+    const std::uint32_t erstes = vorher.stuecke.at(spur);
+    EXPECT_GT(nachher.stuecke.at(spur), erstes);
+    // The first new chunk went to the service under the number after the old ones.
+    const auto antwort = senden("GET", fmt::format("/_steuerung/aufnahmen/{}/stuecke/{}/{}", *vorher.server_id, spur, erstes));
+    ASSERT_TRUE(antwort);
+    EXPECT_EQ(antwort->status, 200);
+  }
+  EXPECT_EQ(app().ablage->alle().size(), 1u);
+}
+
+}  // namespace

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kern/json.hpp"
+#include "kern/konten/konten.hpp"
+#include "kern/schnittstelle/schnittstelle.hpp"
 #include "kern/utf8.hpp"
+#include "win/anmeldedaten.hpp"
 #include "win/gemeinsam/text.hpp"
 #include "win/winhttp.hpp"
 
@@ -56,6 +60,23 @@ class Dienst : public ::testing::Test {
     const auto antwort = senden(methode, "/_steuerung/" + std::string(pfad), {{"Content-Type", "application/json"}}, koerper);
     EXPECT_TRUE(antwort && antwort->status == 200) << pfad << ": " << (antwort ? als_text(antwort->koerper) : antwort.error());
     return antwort ? kern::json::lies(als_text(antwort->koerper)) : nullptr;
+  }
+
+  // Signs "nutzer-1" in for a program with this data folder: its accounts file, and the token in
+  // the credential store under the prefix TANDOREL_ANMELDEDATEN gives.
+  void konto_einrichten(const std::filesystem::path& daten) {
+    const auto antwort = steuern("POST", "token", {{"nutzer", "nutzer-1"}});
+    const std::string token = antwort.value("token", "");
+    ASSERT_FALSE(token.empty());
+    const auto ich = kern::schnittstelle::Schnittstelle::neu(basis, token, transport()).ich();
+    ASSERT_TRUE(ich) << ich.error().text();
+    const auto konto = kern::konten::Konto::aus_ich(basis, *ich);
+    kern::konten::Konten konten;
+    konten.datei = daten / "konten.json";
+    konten.konten = {konto};
+    konten.aktiv = konto.id;
+    konten.sichern();
+    ASSERT_TRUE(win::anmeldedaten::Anmeldespeicher().schreibe(kern::anmeldung::konto_name(konto.id), token));
   }
 
   std::string basis;

@@ -96,16 +96,22 @@ std::vector<Produkt> installiert() {
   return liste;
 }
 
-// Where the shortcut leads.
-std::optional<fs::path> ziel(const fs::path& verknuepfung) {
+struct Verknuepfung {
+  fs::path ziel, symbol;
+};
+
+std::optional<Verknuepfung> verknuepfung_lesen(const fs::path& datei) {
   win::Com<IShellLinkW> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.setzen_void())))
     return std::nullopt;
-  win::Com<IPersistFile> datei;
-  if (FAILED(link.abfragen(datei)) || FAILED(datei->Load(verknuepfung.c_str(), STGM_READ))) return std::nullopt;
-  wchar_t pfad[MAX_PATH];
-  if (FAILED(link->GetPath(pfad, MAX_PATH, nullptr, 0))) return std::nullopt;
-  return fs::path(pfad);
+  win::Com<IPersistFile> persistent;
+  if (FAILED(link.abfragen(persistent)) || FAILED(persistent->Load(datei.c_str(), STGM_READ))) return std::nullopt;
+  wchar_t ziel[MAX_PATH];
+  wchar_t symbol[MAX_PATH];
+  int index = 0;
+  if (FAILED(link->GetPath(ziel, MAX_PATH, nullptr, 0)) || FAILED(link->GetIconLocation(symbol, MAX_PATH, &index)))
+    return std::nullopt;
+  return Verknuepfung{ziel, symbol};
 }
 
 std::optional<std::string> lauf_wert(HKEY wurzel) {
@@ -136,6 +142,9 @@ class Paket : public test::Dienst {
     test::Dienst::SetUp();
     if (IsSkipped()) return;
     aufraeumen();
+    // The prefix is this test's own: no data of an earlier run for the test run to wait on.
+    std::error_code fehler;
+    fs::remove_all(daten, fehler);
   }
   void TearDown() override {
     if (!IsSkipped()) aufraeumen();
@@ -160,7 +169,10 @@ TEST_F(Paket, InstallierenAktualisierenEntfernen) {
   ASSERT_TRUE(fs::exists(programm)) << programm;
   EXPECT_EQ(test::lesen(programm), test::lesen(test::unter_wine(TANDOREL_EXE)));
   ASSERT_TRUE(fs::exists(verknuepfung)) << verknuepfung;
-  EXPECT_EQ(ziel(verknuepfung), programm);
+  const auto eintrag = verknuepfung_lesen(verknuepfung);
+  ASSERT_TRUE(eintrag);
+  EXPECT_EQ(eintrag->ziel, programm);
+  EXPECT_TRUE(fs::exists(eintrag->symbol)) << eintrag->symbol;
   auto liste = installiert();
   ASSERT_EQ(liste.size(), 1u);
   EXPECT_EQ(liste[0].name, "Tandorel");

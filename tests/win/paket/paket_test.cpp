@@ -176,7 +176,7 @@ TEST_F(Paket, InstallierenAktualisierenEntfernen) {
   auto liste = installiert();
   ASSERT_EQ(liste.size(), 1u);
   EXPECT_EQ(liste[0].name, "Tandorel");
-  EXPECT_EQ(liste[0].fassung, TANDOREL_FASSUNG_TEST);
+  EXPECT_EQ(liste[0].fassung, TANDOREL_PAKET_FASSUNG);
   EXPECT_EQ(liste[0].hersteller, "Tandorel");
   EXPECT_TRUE(fs::exists(liste[0].symbol)) << liste[0].symbol;
 

@@ -123,6 +123,13 @@ std::optional<std::string> lauf_wert(HKEY wurzel) {
   return win::text::schmal(puffer);
 }
 
+// The user's own autostart entry, as the program writes it.
+bool autostart_einrichten(const fs::path& programm) {
+  const std::wstring befehl = win::text::breit(win::autostart::befehl_fuer(programm.wstring()));
+  return RegSetKeyValueW(HKEY_CURRENT_USER, win::autostart::RUN, win::autostart::WERTNAME, REG_SZ, befehl.c_str(),
+                         static_cast<DWORD>((befehl.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
 // Every file below the folder with a hash of its content.
 std::map<std::string, std::string> abbild(const fs::path& ordner) {
   std::map<std::string, std::string> dateien;
@@ -210,11 +217,7 @@ TEST_F(Paket, InstallierenAktualisierenEntfernen) {
   ASSERT_EQ(liste.size(), 1u);
   EXPECT_EQ(liste[0].fassung, TANDOREL_PAKET_NEU_FASSUNG);
 
-  // The user's own autostart entry, as the program writes it.
-  const std::wstring befehl = win::text::breit(win::autostart::befehl_fuer(programm.wstring()));
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, win::autostart::RUN, win::autostart::WERTNAME, REG_SZ, befehl.c_str(),
-                            static_cast<DWORD>((befehl.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
+  ASSERT_TRUE(autostart_einrichten(programm));
   ASSERT_EQ(msiexec(L"/x", PAKET_NEU), 0u);
   EXPECT_FALSE(fs::exists(programm));
   EXPECT_FALSE(fs::exists(programm.parent_path()));
@@ -228,12 +231,9 @@ TEST_F(Paket, AktualisierungBehaeltDenAutostart) {
   // Windows removes the older version with UPGRADINGPRODUCTCODE set, which keeps the entry.
   if (unter_wine()) GTEST_SKIP() << "Wines msiexec entfernt die ältere Fassung ohne UPGRADINGPRODUCTCODE";
   ASSERT_EQ(msiexec(L"/i", PAKET), 0u);
-  const std::wstring befehl = win::text::breit(win::autostart::befehl_fuer(programm.wstring()));
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, win::autostart::RUN, win::autostart::WERTNAME, REG_SZ, befehl.c_str(),
-                            static_cast<DWORD>((befehl.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
+  ASSERT_TRUE(autostart_einrichten(programm));
   ASSERT_EQ(msiexec(L"/i", PAKET_NEU), 0u);
-  EXPECT_EQ(lauf_wert(HKEY_CURRENT_USER), win::text::schmal(befehl));
+  EXPECT_EQ(lauf_wert(HKEY_CURRENT_USER), win::autostart::befehl_fuer(programm.wstring()));
 }
 
 TEST_F(Paket, FuerAlleMitAutostartDesAdministrators) {

@@ -9,6 +9,7 @@ pakete=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth pulseaudio pulseaudio-utils x11-apps imagemagick
   python3 python3-pytest
+  wixl msitools
 )
 
 fehlend=()

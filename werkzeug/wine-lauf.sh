@@ -3,7 +3,8 @@
 # Used by ctest as the cross-compiling emulator; the exit code is the program's.
 set -euo pipefail
 praefix=$(realpath -m "$1"); shift
-export WINEPREFIX="$praefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu entries on the host for the shortcuts a test installs.
+export WINEPREFIX="$praefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 mkdir -p "$praefix"
 # The first start of a new prefix builds it; do that once, even when tests start in parallel.
 (

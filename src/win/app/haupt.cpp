@@ -271,7 +271,12 @@ LRESULT CALLBACK haupt_proc(HWND fenster, UINT meldung, WPARAM w, LPARAM l) {
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:
-      if (w) sitzungsende();
+      if (!w) return 0;
+      // The Restart Manager of an installation or update asks this way, and then waits for the
+      // process to end by itself: the session goes on.
+      if (l & ENDSESSION_CLOSEAPP) kern::protokoll::schreibe("Beenden für eine Installation oder ein Update");
+      sitzungsende();
+      if (l & ENDSESSION_CLOSEAPP) DestroyWindow(fenster);
       return 0;
     case WM_TIMER:
       if (w == DOPPELKLICK) {

@@ -173,7 +173,8 @@ class Testlauf : public test::Dienst {
     konto_einrichten(daten.pfad());
   }
 
-  std::optional<DWORD> laufen(const std::wstring& exe, std::uint64_t sekunden) {
+  // The test run of this many seconds, with the data folder of the fixture.
+  std::optional<Prozess> starten(const std::wstring& exe, std::uint64_t sekunden) {
     test::Umgebung ordner(L"TANDOREL_DATEN", daten.pfad().wstring());
     std::wstring puffer = L"\"" + exe + L"\" --server " + win::text::breit(basis) + L" --testlauf " + std::to_wstring(sekunden);
     STARTUPINFOW si{};
@@ -181,14 +182,15 @@ class Testlauf : public test::Dienst {
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(exe.c_str(), puffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return std::nullopt;
     CloseHandle(pi.hThread);
-    win::Kerngriff p(pi.hProcess);
+    return Prozess{win::Kerngriff(pi.hProcess), pi.dwProcessId};
+  }
+
+  std::optional<DWORD> laufen(const std::wstring& exe, std::uint64_t sekunden) {
+    const auto p = starten(exe, sekunden);
+    if (!p) return std::nullopt;
     // Recording, the upload and at most 120 s of waiting for it.
-    if (WaitForSingleObject(p.get(), static_cast<DWORD>((sekunden + 150) * 1000)) != WAIT_OBJECT_0) {
-      TerminateProcess(p.get(), 99);
-      return std::nullopt;
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(p.get(), &code);
+    const auto code = p->ende(std::chrono::seconds(sekunden + 150));
+    if (!code) TerminateProcess(p->griff.get(), 99);
     return code;
   }
 
@@ -243,6 +245,45 @@ TEST_F(Testlauf, AuslieferungOhneKodiererEndetSauber) {
   ASSERT_EQ(liste.size(), 1u);
   EXPECT_TRUE(liste.front().lokal_fertig);
   EXPECT_TRUE(liste.front().angehalten || liste.front().fertig_gemeldet);
+}
+
+// Windows ends the session, or the Restart Manager of an installation asks the program to close: a
+// running recording is finished and stored before the handler returns. For the installation the
+// program then ends by itself; at a session end Windows ends it.
+TEST_F(Testlauf, SitzungsendeSpeichertDieAufnahme) {
+  if (auto grund = test::ohne_tonserver()) GTEST_SKIP() << *grund;
+  struct Fall {
+    LPARAM art;
+    bool endet_selbst;
+  };
+  std::size_t anzahl = 0;
+  for (const Fall fall : {Fall{0, false}, Fall{ENDSESSION_CLOSEAPP, true}}) {
+    SCOPED_TRACE(fall.art);
+    const auto p = starten(PROBE, 600);
+    ASSERT_TRUE(p);
+    HWND f = p->hauptfenster();
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(test::bis([&] { return aufnahmen().size() == anzahl + 1; }, 30s));
+    ++anzahl;
+    DWORD_PTR antwort = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(f, WM_QUERYENDSESSION, 0, fall.art, SMTO_NORMAL, 30'000, &antwort));
+    EXPECT_EQ(antwort, static_cast<DWORD_PTR>(TRUE));
+    ASSERT_TRUE(SendMessageTimeoutW(f, WM_ENDSESSION, TRUE, fall.art, SMTO_NORMAL, 60'000, &antwort));
+    // Complete as the handler returns, before the process is gone.
+    const auto liste = aufnahmen();
+    ASSERT_EQ(liste.size(), anzahl);
+    for (const auto& a : liste) {
+      EXPECT_TRUE(a.lokal_fertig) << a.id;
+      EXPECT_TRUE(a.dauer_ms) << a.id;
+      EXPECT_EQ(a.stuecke.size(), 2u) << a.id;
+      for (const auto& [spur, zahl] : a.stuecke) EXPECT_GE(zahl, 1u) << a.id << " " << spur << ": das letzte Stück fehlt";
+    }
+    const auto code = p->ende(fall.endet_selbst ? 30s : 1s);
+    EXPECT_EQ(code, fall.endet_selbst ? std::optional<DWORD>(0) : std::nullopt);
+    if (!code) TerminateProcess(p->griff.get(), 99);
+    p->ende(10s);
+    EXPECT_EQ(zeile_mit(daten.pfad(), "Beenden für eine Installation oder ein Update").has_value(), fall.endet_selbst);
+  }
 }
 
 }  // namespace

@@ -119,6 +119,13 @@ TEST_F(Programm, ZweiteInstanzTrittZurueck) {
   // Without arguments it hands the first instance the request for its window and ends at once.
   const Prozess& ohne = starten(PROBE, eins.pfad(), {});
   EXPECT_EQ(ohne.ende(30s), 0u);
+  // Wine has no WebView2 Runtime: the first one offers the download page instead of its window.
+  HWND frage = test::warte_auf_fenster(L"#32770", L"Tandorel", erste.id);
+  ASSERT_TRUE(frage);
+  EXPECT_TRUE(test::dialogtext(frage).starts_with("Für das Fenster Tandorel fehlt die Microsoft Edge WebView2 Runtime."))
+      << test::dialogtext(frage);
+  test::knopf_druecken(frage, IDNO);
+  EXPECT_TRUE(test::bis([&] { return zeile_mit(eins.pfad(), "WebView2 fehlt: keine Runtime (nicht installiert)").has_value(); }, 10s));
 
   // With "--autostart" it only tells the user where the first one is.
   const Prozess& still = starten(PROBE, eins.pfad(), {L"--autostart"});

@@ -27,7 +27,8 @@ void dpi_setzen(Portal& p, std::uint32_t dpi);
 RECT leiste_flaeche(HWND fenster, std::uint32_t dpi);
 // Invalidates the toolbar, without erasing.
 void leiste_neu_malen(HWND fenster);
-// Paints the toolbar into `ziel` through a memory bitmap.
+// Paints the toolbar into `ziel` through a memory bitmap, and the area below it while no browser
+// control covers it.
 void malen(HDC ziel, const Portal& p);
 
 }  // namespace win::portal

@@ -194,6 +194,15 @@ void leiste_neu_malen(HWND f) {
 }
 
 void malen(HDC ziel, const Portal& p) {
+  if (!p.controller) {
+    // Until the browser control covers it (or for good, when it failed), the area below the
+    // toolbar shows the window's background rather than what lay there before.
+    RECT rest{};
+    GetClientRect(p.fenster, &rest);
+    rest.top = std::min<LONG>(rest.bottom, kern::portal::masse(p.dpi).leiste);
+    SetDCBrushColor(ziel, farbe(kern::portal::farben(p.hell).hintergrund));
+    FillRect(ziel, &rest, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+  }
   const RECT r = leiste_flaeche(p.fenster, p.dpi);
   if (r.right <= 0 || r.bottom <= 0) return;
   HDC speicher = CreateCompatibleDC(ziel);

@@ -18,11 +18,13 @@
 #include "tests/gemeinsam/warten.hpp"
 #include "tests/win/app/fernbedienung.hpp"
 #include "tests/win/app/schale.hpp"
+#include "tests/win/leiste/fenster.hpp"
 #include "tests/win/protokoll.hpp"
 #include "tests/win/tonserver.hpp"
 #include "tests/win/umgebung.hpp"
 #include "win/anmeldedaten.hpp"
 #include "win/app/app.hpp"
+#include "win/portal/innen.hpp"
 #include "win/portal/portal.hpp"
 
 namespace {
@@ -287,6 +289,49 @@ TEST_F(PortalFenster, AktionsknopfMeldetSichBeimHauptfenster) {
   EXPECT_EQ(win::portal::P().portal->hover, kern::portal::KEIN_KNOPF);
   SendMessageW(fenster, WM_LBUTTONUP, 0, mitte(kern::portal::NeuLaden));
   EXPECT_FALSE(PeekMessageW(&m, win::app::HAUPT.load(), win::app::MELDUNG_AUFTRAG, win::app::MELDUNG_AUFTRAG, PM_REMOVE));
+}
+
+TEST_F(PortalFenster, LeisteInBeidenLooks) {
+  using kern::portal::Farbe;
+  const auto rgb = [](const Farbe& f) { return RGB(f.rot, f.gruen, f.blau); };
+  win::portal::aktion_setzen({"Aufnahme starten", kern::portal::Aktion::Starten});
+  win::portal::Portal& p = *win::portal::P().portal;
+  const auto m = kern::portal::masse(p.dpi);
+  const auto aktion = win::portal::knoepfe(p)[kern::portal::AktionKnopf].flaeche;
+  RECT client{};
+  GetClientRect(fenster, &client);
+  for (const bool hell : {true, false}) {
+    SCOPED_TRACE(hell ? "hell" : "dunkel");
+    p.hell = hell;
+    const auto f = kern::portal::farben(hell);
+    HDC fenster_dc = GetDC(fenster);
+    HDC dc = CreateCompatibleDC(fenster_dc);
+    HBITMAP bild = CreateCompatibleBitmap(fenster_dc, client.right, m.leiste);
+    ReleaseDC(fenster, fenster_dc);
+    const HGDIOBJ alt = SelectObject(dc, bild);
+    win::portal::malen(dc, p);
+    EXPECT_EQ(GetPixel(dc, 2, 2), rgb(f.hintergrund));
+    EXPECT_EQ(GetPixel(dc, client.right / 2, m.leiste - 1), rgb(f.linie));
+    EXPECT_EQ(GetPixel(dc, aktion.links + m.symbol_x, (aktion.oben + aktion.unten) / 2), rgb(f.punkt));
+    SelectObject(dc, alt);
+    DeleteObject(bild);
+    DeleteDC(dc);
+    test::fenster::bildschirmfoto(fenster, hell ? "portal-hell.png" : "portal-dunkel.png");
+  }
+}
+
+TEST_F(PortalFenster, DpiWechselNimmtDenVorschlagUndDieSchrift) {
+  const HFONT vorher = win::portal::P().portal->schrift.get();
+  RECT vorschlag{10, 20, 10 + 1000, 20 + 700};
+  SendMessageW(fenster, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&vorschlag));
+  const win::portal::Portal& p = *win::portal::P().portal;
+  EXPECT_EQ(p.dpi, 144u);
+  EXPECT_NE(p.schrift.get(), vorher);
+  RECT r{};
+  GetWindowRect(fenster, &r);
+  EXPECT_EQ((kern::portal::Rechteck{r.left, r.top, r.right, r.bottom}), (kern::portal::Rechteck{10, 20, 1010, 720}));
+  // The back button at 144 DPI, as the core lays it out.
+  EXPECT_EQ(win::portal::knoepfe(p)[kern::portal::Zurueck].flaeche, (kern::portal::Rechteck{12, 9, 60, 57}));
 }
 
 class PortalBeimStartMitRuntime : public PortalBeimStart {

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "kern/anmeldung/tokenablage.hpp"
@@ -18,6 +19,7 @@
 #include "tests/gemeinsam/warten.hpp"
 #include "tests/win/app/fernbedienung.hpp"
 #include "tests/win/app/schale.hpp"
+#include "tests/win/dienst.hpp"
 #include "tests/win/leiste/fenster.hpp"
 #include "tests/win/protokoll.hpp"
 #include "tests/win/tonserver.hpp"
@@ -35,7 +37,22 @@ using test::pumpen_fuer;
 
 const std::string WEBVIEW_FEHLT = std::string(kern::texte::T::paar(kern::texte::T::WebViewFehlt).first);
 
-class PortalOhneRuntime : public test::Schale {};
+// Whether the registry names any WebView2 Runtime install. The tests below stand in for the
+// runtime through the registry and skip where a real one is installed (Windows), whose entries
+// they must not touch.
+bool runtime_eingetragen() {
+  const auto werte = win::portal::registerwerte();
+  return werte.maschine.version || werte.nutzer.version;
+}
+constexpr const char* INSTALLIERT = "eine WebView2 Runtime ist installiert";
+
+class PortalOhneRuntime : public test::Schale {
+ protected:
+  void SetUp() override {
+    if (runtime_eingetragen()) GTEST_SKIP() << INSTALLIERT;
+    test::Schale::SetUp();
+  }
+};
 
 TEST_F(PortalOhneRuntime, FragtNachDerDownloadseite) {
   ASSERT_FALSE(win::portal::runtime());
@@ -49,11 +66,11 @@ TEST_F(PortalOhneRuntime, FragtNachDerDownloadseite) {
   EXPECT_EQ(test::fenster_finden(win::portal::KLASSE, nullptr, GetCurrentProcessId()), nullptr);
 }
 
-class PortalOhneRuntimeMitTon : public test::Schale {
+class PortalOhneRuntimeMitTon : public PortalOhneRuntime {
  protected:
   void SetUp() override {
     if (auto grund = test::ohne_tonserver()) GTEST_SKIP() << *grund;
-    test::Schale::SetUp();
+    PortalOhneRuntime::SetUp();
   }
 };
 
@@ -74,7 +91,7 @@ TEST_F(PortalOhneRuntimeMitTon, AufnehmenGehtTrotzdem) {
 
 // Started without "--autostart" with an active account: the window would open, but without a
 // runtime the start only notes why.
-class PortalBeimStart : public test::Schale {
+class PortalBeimStart : public PortalOhneRuntime {
  protected:
   std::vector<std::string> argumente() const override { return {}; }
   void vorbereiten() override {
@@ -122,7 +139,8 @@ const std::wstring ORDNER_SCHLUESSEL = win::text::breit(kern::portal::ORDNER_SCH
 // The per-user install as Microsoft's updater registers it, for the length of one test.
 class Registriert {
  public:
-  Registriert(const std::string& version, const std::filesystem::path& ordner) {
+  Registriert(const std::string& version, const std::filesystem::path& ordner) : frei_(!runtime_eingetragen()) {
+    if (!frei_) return;
     const std::wstring v = win::text::breit(version);
     const std::wstring o = ordner.wstring();
     RegSetKeyValueW(HKEY_CURRENT_USER, VERSION_SCHLUESSEL.c_str(), L"pv", REG_SZ, v.c_str(),
@@ -131,11 +149,18 @@ class Registriert {
                     static_cast<DWORD>((o.size() + 1) * sizeof(wchar_t)));
   }
   ~Registriert() {
+    if (!frei_) return;
     RegDeleteKeyW(HKEY_CURRENT_USER, VERSION_SCHLUESSEL.c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, ORDNER_SCHLUESSEL.c_str());
   }
   Registriert(const Registriert&) = delete;
   Registriert& operator=(const Registriert&) = delete;
+
+  // False where a runtime was registered already: then nothing was written.
+  bool frei() const { return frei_; }
+
+ private:
+  const bool frei_;
 };
 
 // How often the stand-in's entry point has been called in this process.
@@ -198,11 +223,27 @@ TEST_F(PortalOhneRuntime, RegistrierteRuntimeOhneDllFehlt) {
   EXPECT_TRUE(test::zeile_mit(daten.pfad(), "WebView2 fehlt: keine Runtime (Benutzer: "));
 }
 
+TEST_F(PortalOhneRuntime, BrowserDllDieNichtLaedtFehltAuch) {
+  const auto ordner = runtime_ordner("123.0.0.1", nullptr);
+  const auto dll = ordner / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll";
+  std::filesystem::create_directories(dll.parent_path());
+  std::ofstream(dll, std::ios::binary) << "kein Programm";
+  Registriert eintrag("123.0.0.1", ordner);
+  const auto r = win::portal::runtime();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("WebView2-Lader: ")) << r.error();
+  test::Antwort nein(IDNO);
+  mit([](auto& a) { a.portal_oeffnen(); });
+  EXPECT_EQ(nein.text(), WEBVIEW_FEHLT);
+  EXPECT_TRUE(test::zeile_mit(daten.pfad(), "WebView2 fehlt: WebView2-Lader: "));
+}
+
 // The stand-in completes the environment with an error inside the call: the window opens and
 // stays empty, as after a failed creation on Windows.
 class PortalFenster : public test::Schale {
  protected:
   void SetUp() override {
+    if (!eintrag.frei()) GTEST_SKIP() << INSTALLIERT;
     test::Schale::SetUp();
     if (HasFatalFailure()) return;
     mit([](auto& a) { a.portal_oeffnen(); });
@@ -336,6 +377,10 @@ TEST_F(PortalFenster, DpiWechselNimmtDenVorschlagUndDieSchrift) {
 
 class PortalBeimStartMitRuntime : public PortalBeimStart {
  protected:
+  void SetUp() override {
+    if (!eintrag.frei()) GTEST_SKIP() << INSTALLIERT;
+    test::Schale::SetUp();
+  }
   void TearDown() override {
     win::portal::schliessen();
     PortalBeimStart::TearDown();
@@ -350,6 +395,43 @@ TEST_F(PortalBeimStartMitRuntime, OeffnetDasFenster) {
   EXPECT_TRUE(app().portal_offen());
   EXPECT_EQ(win::portal::P().portal->regeln.heimat().host, "dienst.example");
   EXPECT_FALSE(test::zeile_mit(daten.pfad(), "Fenster Tandorel beim Start nicht geöffnet"));
+}
+
+// Where a WebView2 Runtime is installed (Windows; Wine has none): the browser control comes up
+// for the development service's web app, with the program's user agent.
+class PortalEcht : public test::Schale {
+ protected:
+  void SetUp() override {
+    if (const auto v = win::portal::runtime(); !v) GTEST_SKIP() << "keine WebView2 Runtime: " << v.error();
+    const auto adresse = test::dienst_adresse();
+    if (!adresse) GTEST_SKIP() << "TANDOREL_TESTDIENST is not set: ctest starts the development service";
+    basis = *adresse;
+    test::Schale::SetUp();
+  }
+  void TearDown() override {
+    win::portal::schliessen();
+    test::Schale::TearDown();
+  }
+  std::vector<std::string> argumente() const override { return {"--autostart", "--server", basis}; }
+  std::string basis;
+};
+
+TEST_F(PortalEcht, BrowserMitEigenemAgenten) {
+  mit([](auto& a) { a.portal_oeffnen(); });
+  ASSERT_TRUE(app().portal_offen());
+  ASSERT_TRUE(pumpen_bis(
+      [] {
+        const auto& p = win::portal::P().portal;
+        return p && p->web && p->bereit;
+      },
+      60s));
+  win::Com<ICoreWebView2Settings> einstellungen;
+  ASSERT_TRUE(SUCCEEDED(win::portal::P().portal->web->get_Settings(einstellungen.setzen())));
+  win::Com<ICoreWebView2Settings2> zwei;
+  ASSERT_TRUE(SUCCEEDED(einstellungen.abfragen(zwei)));
+  win::AufgabenText agent;
+  ASSERT_TRUE(SUCCEEDED(zwei->get_UserAgent(agent.setzen())));
+  EXPECT_TRUE(std::wstring_view(agent.get()).ends_with(L" TandorelWindows")) << win::text::schmal(agent.get());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/win/app/schale.hpp"
 #include "tests/win/dienst.hpp"
 #include "tests/win/leiste/fenster.hpp"
+#include "tests/win/portal/stellvertreter.hpp"
 #include "tests/win/protokoll.hpp"
 #include "tests/win/tonserver.hpp"
 #include "tests/win/umgebung.hpp"
@@ -32,19 +33,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+using namespace test::portal;
 using test::pumpen_bis;
 using test::pumpen_fuer;
 
 const std::string WEBVIEW_FEHLT = std::string(kern::texte::T::paar(kern::texte::T::WebViewFehlt).first);
 
-// Whether the registry names any WebView2 Runtime install. The tests below stand in for the
-// runtime through the registry and skip where a real one is installed (Windows), whose entries
-// they must not touch.
-bool runtime_eingetragen() {
-  const auto werte = win::portal::registerwerte();
-  return werte.maschine.version || werte.nutzer.version;
-}
-constexpr const char* INSTALLIERT = "eine WebView2 Runtime ist installiert";
 
 class PortalOhneRuntime : public test::Schale {
  protected:
@@ -117,64 +111,6 @@ TEST_F(PortalBeimStart, OhneRuntimeOhneFrage) {
   EXPECT_FALSE(test::zeile_mit(daten.pfad(), "WebView2 fehlt: "));
 }
 
-// Runtime folders with the stand-ins of the browser DLL, one per version, shared by the whole test
-// run: a DLL once loaded stays loaded, so its file stays too.
-std::filesystem::path runtime_ordner(const std::string& version, const char* dll) {
-  static const std::filesystem::path wurzel =
-      std::filesystem::temp_directory_path() / ("tandorel-webview2-" + std::to_string(GetCurrentProcessId()));
-  const auto ordner = (wurzel / version).make_preferred();
-  if (dll) {
-    const auto ziel = ordner / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll";
-    std::filesystem::create_directories(ziel.parent_path());
-    if (!std::filesystem::exists(ziel)) std::filesystem::copy_file(test::unter_wine(dll), ziel);
-  } else {
-    std::filesystem::create_directories(ordner);
-  }
-  return ordner;
-}
-
-const std::wstring VERSION_SCHLUESSEL = win::text::breit(kern::portal::VERSION_SCHLUESSEL);
-const std::wstring ORDNER_SCHLUESSEL = win::text::breit(kern::portal::ORDNER_SCHLUESSEL);
-
-// The per-user install as Microsoft's updater registers it, for the length of one test.
-class Registriert {
- public:
-  Registriert(const std::string& version, const std::filesystem::path& ordner) : frei_(!runtime_eingetragen()) {
-    if (!frei_) return;
-    const std::wstring v = win::text::breit(version);
-    const std::wstring o = ordner.wstring();
-    RegSetKeyValueW(HKEY_CURRENT_USER, VERSION_SCHLUESSEL.c_str(), L"pv", REG_SZ, v.c_str(),
-                    static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
-    RegSetKeyValueW(HKEY_CURRENT_USER, ORDNER_SCHLUESSEL.c_str(), L"EBWebView", REG_SZ, o.c_str(),
-                    static_cast<DWORD>((o.size() + 1) * sizeof(wchar_t)));
-  }
-  ~Registriert() {
-    if (!frei_) return;
-    RegDeleteKeyW(HKEY_CURRENT_USER, VERSION_SCHLUESSEL.c_str());
-    RegDeleteKeyW(HKEY_CURRENT_USER, ORDNER_SCHLUESSEL.c_str());
-  }
-  Registriert(const Registriert&) = delete;
-  Registriert& operator=(const Registriert&) = delete;
-
-  // False where a runtime was registered already: then nothing was written.
-  bool frei() const { return frei_; }
-
- private:
-  const bool frei_;
-};
-
-// How often the stand-in's entry point has been called in this process.
-long aufrufe(const std::filesystem::path& ordner) {
-  HMODULE m = GetModuleHandleW((ordner / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll").c_str());
-  if (!m) return 0;
-  using Zaehler = long (*)();
-  const auto z = reinterpret_cast<Zaehler>(reinterpret_cast<void*>(GetProcAddress(m, "TandorelProbeAufrufe")));
-  return z ? z() : -1;
-}
-
-const std::string PROBE_VERSION = "120.0.0.1";
-const std::string OHNE_EINSTIEG_VERSION = "121.0.0.1";
-const std::string OHNE_DLL_VERSION = "122.0.0.1";
 
 TEST_F(PortalOhneRuntime, LaderRuftDieRuntimeUndMeldetIhrenFehler) {
   const auto ordner = runtime_ordner(PROBE_VERSION, TANDOREL_WEBVIEW2_PROBE);

@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -90,5 +92,37 @@ inline std::string dialogtext(HWND box) {
 inline void knopf_druecken(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
+
+// Answers the next message box with caption "Tandorel" of that process, on a thread of its own,
+// so that a test never waits on a box: the call that shows it may run on the test's thread.
+class Antwort {
+ public:
+  explicit Antwort(int knopf, DWORD prozess = GetCurrentProcessId(),
+                   std::chrono::milliseconds frist = std::chrono::seconds(20))
+      : faden_([this, knopf, prozess, frist] {
+          if (HWND box = warte_auf_fenster(L"#32770", L"Tandorel", prozess, frist)) {
+            text_ = dialogtext(box);
+            gesehen_ = true;
+            knopf_druecken(box, knopf);
+          }
+        }) {}
+  ~Antwort() { warten(); }
+  Antwort(const Antwort&) = delete;
+  Antwort& operator=(const Antwort&) = delete;
+
+  // The text of the box answered; none if none came in time.
+  std::optional<std::string> text() {
+    warten();
+    return gesehen_ ? std::optional(text_) : std::nullopt;
+  }
+
+ private:
+  void warten() {
+    if (faden_.joinable()) faden_.join();
+  }
+  std::string text_;
+  std::atomic<bool> gesehen_{false};
+  std::thread faden_;
+};
 
 }  // namespace test

@@ -21,6 +21,7 @@
 #include "tests/gemeinsam/warten.hpp"
 #include "tests/win/app/fernbedienung.hpp"
 #include "tests/win/dienst.hpp"
+#include "tests/win/protokoll.hpp"
 #include "tests/win/tonserver.hpp"
 #include "tests/win/umgebung.hpp"
 #include "win/anmeldedaten.hpp"
@@ -51,17 +52,8 @@ struct Prozess {
   }
 };
 
-std::vector<std::string> protokoll(const std::filesystem::path& ordner) {
-  std::ifstream datei(ordner / "protokoll.log", std::ios::binary);
-  std::vector<std::string> zeilen;
-  for (std::string z; std::getline(datei, z);) zeilen.push_back(z.size() > 25 ? z.substr(25) : z);
-  return zeilen;
-}
-std::optional<std::string> zeile_mit(const std::filesystem::path& ordner, std::string_view anfang) {
-  for (auto& z : protokoll(ordner))
-    if (z.starts_with(anfang)) return z;
-  return std::nullopt;
-}
+using test::protokoll;
+using test::zeile_mit;
 
 class Programm : public ::testing::Test {
  protected:
@@ -119,6 +111,13 @@ TEST_F(Programm, ZweiteInstanzTrittZurueck) {
   // Without arguments it hands the first instance the request for its window and ends at once.
   const Prozess& ohne = starten(PROBE, eins.pfad(), {});
   EXPECT_EQ(ohne.ende(30s), 0u);
+  // Wine has no WebView2 Runtime: the first one offers the download page instead of its window.
+  HWND frage = test::warte_auf_fenster(L"#32770", L"Tandorel", erste.id);
+  ASSERT_TRUE(frage);
+  EXPECT_TRUE(test::dialogtext(frage).starts_with("Für das Fenster Tandorel fehlt die Microsoft Edge WebView2 Runtime."))
+      << test::dialogtext(frage);
+  test::knopf_druecken(frage, IDNO);
+  EXPECT_TRUE(test::bis([&] { return zeile_mit(eins.pfad(), "WebView2 fehlt: keine Runtime (nicht installiert)").has_value(); }, 10s));
 
   // With "--autostart" it only tells the user where the first one is.
   const Prozess& still = starten(PROBE, eins.pfad(), {L"--autostart"});

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -21,6 +20,7 @@
 #include "kern/texte.hpp"
 #include "tests/gemeinsam/attrappen.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
+#include "tests/win/protokoll.hpp"
 #include "tests/win/umgebung.hpp"
 #include "win/app/app.hpp"
 #include "win/app/start.hpp"
@@ -46,19 +46,6 @@ bool pumpen_bis(F&& bedingung, std::chrono::milliseconds frist = std::chrono::se
 
 inline void pumpen_fuer(std::chrono::milliseconds dauer) {
   (void)pumpen_bis([] { return false; }, dauer);
-}
-
-// The log's lines without their time stamps.
-inline std::vector<std::string> protokoll(const std::filesystem::path& ordner) {
-  std::ifstream datei(ordner / "protokoll.log", std::ios::binary);
-  std::vector<std::string> zeilen;
-  for (std::string z; std::getline(datei, z);) zeilen.push_back(z.size() > 25 ? z.substr(25) : z);
-  return zeilen;
-}
-inline bool im_protokoll(const std::filesystem::path& ordner, std::string_view anfang) {
-  for (const auto& z : protokoll(ordner))
-    if (z.starts_with(anfang)) return true;
-  return false;
 }
 
 inline std::wstring zufallsname(const wchar_t* vorne) {

@@ -6,6 +6,9 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "tests/win/app/schale.hpp"
 #include "tests/win/aufnahme.hpp"

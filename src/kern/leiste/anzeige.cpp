@@ -33,6 +33,7 @@ Ablesung ablesen(spur::Sitzung& sitzung, double jetzt) {
   a.spitze_mic = sitzung.pegel_nehmen(spur::Spur::Mic);
   a.spitze_system = sitzung.pegel_nehmen(spur::Spur::System);
   a.sekunden = sitzung.aktiv_sekunden(jetzt);
+  a.warnung = spur::kurztexte(sitzung.warnungen(jetzt));
   return a;
 }
 

@@ -43,8 +43,8 @@ struct Ablesung {
   std::string warnung;
 };
 
-// Takes the peaks (resetting them), the pause state and the running time, each with its own
-// short hold of the `Sitzung` lock.
+// Takes the peaks (resetting them), the pause state, the running time and the warnings, each with
+// its own short hold of the `Sitzung` lock.
 Ablesung ablesen(spur::Sitzung& sitzung, double jetzt);
 
 // What changed in a tick, so the window sets only that.

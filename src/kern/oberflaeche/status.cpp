@@ -21,7 +21,11 @@ std::string statuszeile(const Statuslage& lage) {
                         texte::laufzeit(lage.aktiv_sekunden));
 }
 
-std::string tipp(std::string_view status) { return texte::fuellen(texte::neutral::MIT_DOPPELPUNKT, "Tandorel", status); }
+std::string tipp(std::string_view status, std::string_view warnung) {
+  std::string text = texte::fuellen(texte::neutral::MIT_DOPPELPUNKT, "Tandorel", status);
+  if (!warnung.empty()) (text += '\n') += warnung;
+  return text;
+}
 
 std::string ende_text(std::uint64_t dauer_ms, std::size_t luecken) {
   std::string notiz;

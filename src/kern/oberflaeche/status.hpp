@@ -28,8 +28,9 @@ struct Statuslage {
 // "Bereit", "Nicht angemeldet", "Aufnahme wird abgeschlossen", "Nimmt auf, 01:05", "Pausiert, …".
 std::string statuszeile(const Statuslage& lage);
 
-// The tray tip "Tandorel: {}"; the caller cuts it to the field's 127 UTF-16 units.
-std::string tipp(std::string_view status);
+// The tray tip "Tandorel: {}", with the warnings of the running recording on the lines below; the
+// caller cuts it to the field's 127 UTF-16 units.
+std::string tipp(std::string_view status, std::string_view warnung = {});
 
 // "{} aufgenommen{}. Wird übertragen." with the duration and the note of the gaps.
 std::string ende_text(std::uint64_t dauer_ms, std::size_t luecken);

@@ -54,8 +54,13 @@ void Sitzung::platzieren(Spur spur, std::span<const std::int16_t> samples, doubl
     z.schreiber.stille(rueckstand);
   }
   // A writer ahead of the time line gets nothing trimmed: the packet is simply appended.
-  z.pegel = std::max(z.pegel, spitze(samples));
+  const std::uint16_t spitze_paket = spitze(samples);
+  z.pegel = std::max(z.pegel, spitze_paket);
   z.schreiber.schreibe(samples);
+  ausgaenge_melden(spur);
+  // Silence filled in above is the time line's, not the device's: only the packet counts, and a
+  // packet the device flagged silent arrives here as zeros.
+  warnen(innen_.wache.paket(spur, spitze_paket == 0, samples.size() / kanaele(spur), innen_.aktiv_bei(jetzt)));
 }
 
 std::optional<ablage::Luecke> Sitzung::strom_zurueck(Spur spur, double jetzt) {
@@ -64,6 +69,7 @@ std::optional<ablage::Luecke> Sitzung::strom_zurueck(Spur spur, double jetzt) {
   // After the end, `beenden` has noted the outage already.
   if (!innen_.aktiv || !z.neuaufbau) return std::nullopt;
   const Ausfall ausfall = *std::exchange(z.neuaufbau, std::nullopt);
+  innen_.wache.ausfall_endet(spur);
   const double a_jetzt = innen_.aktiv_bei(jetzt);
   ablage::Luecke luecke{std::string(name(spur)), millisekunden(ausfall.aktiv_seit),
                         millisekunden(std::max(0.0, a_jetzt - ausfall.aktiv_seit)), ausfall.grund};

@@ -129,6 +129,9 @@ void Sitzung::auffuellen(double jetzt) {
   z.angelaufen = true;
   const std::uint64_t faellig = frames(innen_.aktiv_bei(jetzt));
   if (faellig > z.schreiber.gesamt()) z.schreiber.stille(faellig - z.schreiber.gesamt());
+  ausgaenge_melden(Spur::System);
+  // Both capture streams may be down: then only this and the UI's reads move the watch on.
+  wache_stellen(jetzt);
 }
 
 void Sitzung::neuaufbau_beginnt(Spur spur, std::string grund, double jetzt) {
@@ -136,12 +139,44 @@ void Sitzung::neuaufbau_beginnt(Spur spur, std::string grund, double jetzt) {
   Spurzustand& z = innen_.spuren.at(spur);
   if (z.neuaufbau) return;
   protokoll::schreibe(fmt::format("Neuaufbau {}: {}", name(spur), grund));
+  innen_.wache.ausfall_beginnt(spur, grund, innen_.aktiv_bei(jetzt));
   z.neuaufbau = Ausfall{jetzt, innen_.aktiv_bei(jetzt), std::move(grund)};
 }
 
 std::uint16_t Sitzung::pegel_nehmen(Spur spur) {
   std::lock_guard lock(sperre_);
   return std::exchange(innen_.spuren.at(spur).pegel, 0);
+}
+
+void Sitzung::warnen(const std::vector<Warnung>& neu) {
+  for (const Warnung& w : neu) protokoll::schreibe(protokollzeile(w));
+}
+
+void Sitzung::ausgaenge_melden(Spur spur) {
+  for (Stueckausgang& a : innen_.spuren.at(spur).schreiber.ausgaenge_nehmen()) {
+    if (a.abgelegt)
+      innen_.wache.stueck_abgelegt(spur);
+    else
+      warnen(innen_.wache.stueck_verloren(spur, std::move(a.fehler)));
+  }
+}
+
+void Sitzung::wache_stellen(double jetzt) {
+  if (innen_.aktiv) warnen(innen_.wache.zeit(innen_.aktiv_bei(jetzt)));
+}
+
+std::vector<Warnung> Sitzung::warnungen(double jetzt) {
+  std::lock_guard lock(sperre_);
+  if (!innen_.aktiv) return {};
+  wache_stellen(jetzt);
+  return innen_.wache.aktuell();
+}
+
+std::vector<Warnung> Sitzung::neue_warnungen(double jetzt) {
+  std::lock_guard lock(sperre_);
+  if (!innen_.aktiv) return {};
+  wache_stellen(jetzt);
+  return innen_.wache.neue_nehmen();
 }
 
 Ende Sitzung::beenden(double jetzt) {

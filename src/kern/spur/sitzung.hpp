@@ -25,6 +25,7 @@
 #include "kern/spur/kodierer.hpp"
 #include "kern/spur/spur.hpp"
 #include "kern/spur/spurschreiber.hpp"
+#include "kern/spur/warnwache.hpp"
 
 namespace kern::schnittstelle {
 struct Fortsetzung;
@@ -76,6 +77,8 @@ struct Innen {
   // Always both tracks, System before Mic.
   std::map<Spur, Spurzustand> spuren;
   bool aktiv = true;
+  // Fed on this time line, so pauses do not count.
+  Warnwache wache;
 
   // Active seconds at clock time x: a(x) = max(0, x - beginn - pausen - running pause up to x).
   double aktiv_bei(double x) const;
@@ -153,6 +156,12 @@ class Sitzung {
   // The floating bar: the track's peak since the last call.
   std::uint16_t pegel_nehmen(Spur spur);
 
+  // The bar and the tray tip: what is wrong now, the worst first; nothing once ended. Moves the
+  // watch on to `jetzt`, so a track that stays down is noticed while no packets come.
+  std::vector<Warnung> warnungen(double jetzt);
+  // Warnings raised for the first time in this recording and not yet taken: one balloon each.
+  std::vector<Warnung> neue_warnungen(double jetzt);
+
   // Pads both tracks to one length, closes their last chunks and writes the final figures into
   // the record. A second call changes nothing and reports what the record holds.
   Ende beenden(double jetzt);
@@ -160,6 +169,13 @@ class Sitzung {
  private:
   Sitzung(std::string aufnahme_id, std::shared_ptr<ablage::Ablage> ablage)
       : aufnahme_id_(std::move(aufnahme_id)), ablage_(std::move(ablage)) {}
+
+  // REQUIRES: `sperre_` held. One log line for each warning new in this recording.
+  static void warnen(const std::vector<Warnung>& neu);
+  // REQUIRES: `sperre_` held. The track writer's stored and lost chunks to the watch.
+  void ausgaenge_melden(Spur spur);
+  // REQUIRES: `sperre_` held. The watch's clock at `jetzt`, while the recording runs.
+  void wache_stellen(double jetzt);
 
   // Fixed after `bauen`; read without the lock.
   const std::string aufnahme_id_;

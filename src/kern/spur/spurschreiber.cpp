@@ -46,6 +46,7 @@ void Spurschreiber::schreibe(std::span<const std::int16_t> samples) {
       } else {
         kodierer_gescheitert_ = true;
         melde(fmt::format("Kodierer {} ließ sich nicht anlegen: {}", name(spur_), neu.error()));
+        verloren(neu.error());
       }
     }
     if (kodierer_) {
@@ -53,6 +54,7 @@ void Spurschreiber::schreibe(std::span<const std::int16_t> samples) {
         kodierer_.reset();
         kodierer_gescheitert_ = true;
         melde(fmt::format("Kodierer {}: {}, Stück {} fehlt", name(spur_), r.error(), stueck_nr_));
+        verloren(r.error());
       }
     }
     // Lost audio still counts, so the chunk grid keeps pace with the time line.
@@ -81,6 +83,7 @@ void Spurschreiber::stueck_schliessen() {
   if (n == LETZTE_NR) {
     // No count could follow this number, and the next one would be chunk 0 again.
     melde(fmt::format("Stück {}/{} nicht abgelegt: keine Stücknummer mehr frei", name(spur_), n));
+    verloren("keine Stücknummer mehr frei");
     return;
   }
   stueck_nr_ = n + 1;
@@ -97,10 +100,12 @@ void Spurschreiber::ablegen(std::uint32_t n, std::unique_ptr<Kodierer> kodierer)
   kodierer.reset();
   if (!kodiert) {
     melde(fmt::format("Stück {}/{} nicht abgeschlossen: {}", t, n, kodiert.error()));
+    verloren(kodiert.error());
     return;
   }
   const auto nicht_abgelegt = [&](std::string_view grund) {
     melde(fmt::format("Stück {}/{} nicht abgelegt: {}", t, n, grund));
+    verloren(grund);
   };
 
   const ablage::StueckId stueck{n, std::string(t)};
@@ -121,6 +126,7 @@ void Spurschreiber::ablegen(std::uint32_t n, std::unique_ptr<Kodierer> kodierer)
     anzahl = std::max(anzahl, n + 1);
   });
   protokoll::schreibe(fmt::format("Stück {}/{} abgelegt ({} Byte, {})", t, n, kodiert->size(), hash.substr(0, 12)));
+  ausgaenge_.push_back({true, {}});
   if (nach_ablage_) nach_ablage_();
 }
 

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kern/ablage/ablage.hpp"
 #include "kern/spur/kodierer.hpp"
@@ -18,6 +20,13 @@ namespace kern::spur {
 
 // Silence goes in blocks of 100 ms, so a gap of any length costs one small buffer.
 inline constexpr std::uint64_t STILLE_BLOCK_FRAMES = 4'800;
+
+// What became of a chunk: stored, or lost with the text of its first failure.
+struct Stueckausgang {
+  bool abgelegt = false;
+  std::string fehler;
+  bool operator==(const Stueckausgang&) const = default;
+};
 
 // Not synchronised by itself: it lives inside the `Sitzung`'s state, and that lock is held
 // around every call. Closing a chunk takes the store's lock inside it (`Sitzung`, then store).
@@ -39,6 +48,9 @@ class Spurschreiber {
   void stueck_schliessen();
   // A problem of this writer, as one log line.
   void melde(std::string_view text) const;
+  // The chunks stored and lost since the last call, in order. A chunk is reported lost at its
+  // first failure (an encoder failing mid-chunk already dooms it), not again when it closes.
+  std::vector<Stueckausgang> ausgaenge_nehmen() { return std::exchange(ausgaenge_, {}); }
 
   Spur spur() const { return spur_; }
   // Frames accepted since the `Sitzung` began, audio and silence alike.
@@ -52,6 +64,7 @@ class Spurschreiber {
  private:
   Spurschreiber() = default;
   void ablegen(std::uint32_t nr, std::unique_ptr<Kodierer> kodierer);
+  void verloren(std::string_view fehler) { ausgaenge_.push_back({false, std::string(fehler)}); }
 
   std::string aufnahme_id_;
   Spur spur_ = Spur::System;
@@ -66,6 +79,7 @@ class Spurschreiber {
   std::uint32_t stueck_nr_ = 0;
   // No new encoder until the chunk closes: one report per chunk, not one per packet.
   bool kodierer_gescheitert_ = false;
+  std::vector<Stueckausgang> ausgaenge_;
 };
 
 }  // namespace kern::spur

@@ -213,6 +213,8 @@ struct App {
   void aufnahme_beenden();
   void app_beenden();
   void pause_umschalten();
+  // One balloon for each warning new in the running recording.
+  void warnungen_melden();
 
   void mikrofon_waehlen(std::string wahl);
 

@@ -4,6 +4,7 @@
 
 #include "kern/ablage/kennung.hpp"
 #include "kern/protokoll.hpp"
+#include "kern/spur/warnwache.hpp"
 #include "kern/texte.hpp"
 #include "kern/zeit.hpp"
 #include "win/app/app.hpp"
@@ -56,6 +57,13 @@ void App::laeuft(rekorder::Rekorder r) {
   warteschlange->wecken();
   symbol_setzen(false);
   hinweis(kern::texte::t(T::TandorelNimmtAuf), kern::texte::t(T::SystemtonUndMikrofonGetrennt));
+}
+
+void App::warnungen_melden() {
+  const auto& r = laufend().rekorder;
+  if (!r) return;
+  for (const kern::spur::Warnung& w : r->sitzung()->neue_warnungen(uhr::jetzt()))
+    hinweis(kern::spur::hinweis_titel(), kern::spur::hinweistext(w));
 }
 
 void App::aufnahme_beenden() {

@@ -12,6 +12,7 @@
 #include "kern/oberflaeche/status.hpp"
 #include "kern/portal/adresse.hpp"
 #include "kern/protokoll.hpp"
+#include "kern/spur/warnwache.hpp"
 #include "kern/utf8.hpp"
 #include "win/app/app.hpp"
 #include "win/gemeinsam/com.hpp"
@@ -186,7 +187,9 @@ void App::symbol_setzen(bool hinzufuegen) {
   NOTIFYICONDATAW d = symboldaten(haupt_fenster, NIF_MESSAGE | NIF_ICON | NIF_TIP);
   d.uCallbackMessage = MELDUNG_SYMBOL;
   d.hIcon = aufnahme_laeuft() ? symbol_aufnahme : symbol_bereit;
-  feld_setzen(d.szTip, text::breit(kern::oberflaeche::tipp(statuszeile())));
+  std::string warnung;
+  if (const auto& r = laufend().rekorder) warnung = kern::spur::kurztexte(r->sitzung()->warnungen(uhr::jetzt()));
+  feld_setzen(d.szTip, text::breit(kern::oberflaeche::tipp(statuszeile(), warnung)));
   tipp = d.szTip;
   Shell_NotifyIconW(hinzufuegen ? NIM_ADD : NIM_MODIFY, &d);
 }
@@ -237,6 +240,7 @@ void App::takt() {
   nachrichten();
   termine_holen(false);
   terminbeginn_pruefen();
+  warnungen_melden();
   symbol_setzen(false);
   portal_kopf();
 }

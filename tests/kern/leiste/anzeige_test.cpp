@@ -183,7 +183,13 @@ TEST(LeisteAblesen, NimmtDieSpitzenUndLiestDieLaufzeit) {
   EXPECT_EQ(a.spitze_mic, 0);
   EXPECT_EQ(a.spitze_system, 0);
   EXPECT_DOUBLE_EQ(a.sekunden, 5.0);
-  sitzung->beenden(108.0);
+
+  // A track down for 30 s of active time puts its cause into the warning mark's tooltip.
+  sitzung->fortsetzen(107.0);
+  sitzung->neuaufbau_beginnt(spur::Spur::System, "weg", 107.0);
+  EXPECT_EQ(ablesen(*sitzung, 136.9).warnung, "");
+  EXPECT_EQ(ablesen(*sitzung, 137.0).warnung, texte::t(texte::T::SystemtonFehlt));
+  sitzung->beenden(138.0);
 }
 
 }  // namespace

@@ -44,7 +44,10 @@ TEST_F(Statuszeile, EndeMitDauerUndLuecken) {
   EXPECT_EQ(ende_text(61'000, 1), "01:01 recorded, 1 gap noted. Uploading.");
 }
 
-TEST_F(Statuszeile, Tipp) { EXPECT_EQ(tipp("Bereit"), "Tandorel: Bereit"); }
+TEST_F(Statuszeile, Tipp) {
+  EXPECT_EQ(tipp("Bereit"), "Tandorel: Bereit");
+  EXPECT_EQ(tipp("Nimmt auf, 00:31", "Mikrofon liefert nur Stille"), "Tandorel: Nimmt auf, 00:31\nMikrofon liefert nur Stille");
+}
 
 }  // namespace
 }  // namespace kern::oberflaeche

@@ -261,9 +261,16 @@ TEST_F(Schreiber, AusfaelleKostenGenauIhrStueck) {
     EXPECT_FALSE(fs::is_regular_file(ordner.pfad() / "aufnahmen" / "r-1" / "mic-00000.enc"));
     EXPECT_TRUE(ablage_hier->hole("r-1")->hashes.empty());
     EXPECT_TRUE(ablage_hier->hole("r-1")->stuecke.empty());
+    // Reported lost once, with the failure's own text, for the warning of the shell.
+    const auto verloren = s.ausgaenge_nehmen();
+    ASSERT_EQ(verloren.size(), 1u);
+    EXPECT_FALSE(verloren[0].abgelegt);
+    EXPECT_FALSE(verloren[0].fehler.empty());
+    EXPECT_NE(zeilen[0].find(verloren[0].fehler), std::string::npos) << verloren[0].fehler;
 
     s.schreibe(rampe(100));
     s.stueck_schliessen();
+    EXPECT_EQ(s.ausgaenge_nehmen(), (std::vector<Stueckausgang>{{true, ""}}));
     EXPECT_TRUE(fs::is_regular_file(ordner.pfad() / "aufnahmen" / "r-1" / "mic-00001.enc"));
     EXPECT_EQ(ablage_hier->hole("r-1")->stuecke, (std::map<std::string, std::uint32_t>{{"mic", 2}}));
     EXPECT_EQ(rueckrufe, 1);

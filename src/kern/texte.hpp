@@ -152,8 +152,9 @@ struct T {
     MikrofonZugriffFrage = 115,
     SystemtonFehlt = 116,
     MikrofonFehlt = 117,
+    NotizLeer = 118,
   };
-  static constexpr std::size_t ANZAHL = 118;
+  static constexpr std::size_t ANZAHL = 119;
 
   static Paar paar(Id id);
 };
@@ -200,8 +201,9 @@ struct V {
     SystemtonBleibtWeg = 30,
     MikrofonBleibtWeg = 31,
     UndWeitere = 32,
+    NotizenVoll = 33,
   };
-  static constexpr std::size_t ANZAHL = 33;
+  static constexpr std::size_t ANZAHL = 34;
 
   static Paar paar(Id id);
 };

@@ -37,8 +37,10 @@
 #include "kern/spur/kodierer.hpp"
 #include "kern/spur/sitzung.hpp"
 #include "kern/warteschlange/warteschlange.hpp"
+#include "win/fenster/fenster.hpp"
 #include "win/gemeinsam/griff.hpp"
 #include "win/rekorder.hpp"
+#include "win/uhr.hpp"
 
 namespace win::app {
 
@@ -163,6 +165,12 @@ struct App {
   std::map<std::string, std::pair<std::string, std::string>> hinweise;
   // What the list commands of the last built menu refer to.
   kern::oberflaeche::Menue menue;
+  // What the positions of the settings dialog's account and microphone lists stand for.
+  std::vector<std::string> formular_konten;
+  std::vector<std::string> formular_mikrofone;
+  fenster::Schriften schriften;
+  // The clock the notes are placed with; tests move it on.
+  double (*notiz_uhr)() = &win::uhr::jetzt;
 
   std::shared_ptr<kern::ablage::Ablage> ablage;
   std::shared_ptr<kern::warteschlange::Warteschlange> warteschlange;
@@ -212,6 +220,8 @@ struct App {
   bool angemeldet() const;
   void zugaenge_setzen();
   void anmeldung_zeigen();
+  // The sign-in window's button: a device sign-in against the address in its field.
+  void anmelden_beginnen(HWND fenster);
   void konto_gewechselt();
   void konto_abmelden(const std::string& id);
 
@@ -224,10 +234,12 @@ struct App {
   // The consent dialog's start for a continuation: asks the service in a thread.
   void fortsetzen_anfragen(HWND dialog, const std::string& id);
   void notiz_zeigen();
+  void notiz_speichern(HWND fenster);
   void einstellungen_zeigen();
   // An open settings dialog rebuilt, or its controls brought in line with the state.
   void einstellungen_neu();
   void einstellungen_abgleichen();
+  void einstellungen_befehl(HWND fenster, WORD steuer, WORD code);
 
   // Floating bar.
   void leiste_zeigen();
@@ -272,6 +284,9 @@ bool mit_app(F&& f) {
 // it cannot be read), sorted by id; of equal ids the last one wins.
 kern::warteschlange::Zugaenge zugaenge(const kern::konten::Konten& konten, kern::anmeldung::Tokenablage& tokens,
                                        const std::shared_ptr<kern::netz::Netz>& netz);
+
+// The title of a recording the user gave none: the local date and time.
+std::string lokaler_titel();
 
 // ShellExecuteW "open". Only web addresses and the log file go to the shell: anything else a
 // reply or a page supplies could start a program, and is dropped with a log line.

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "win/gemeinsam/text.hpp"
 
@@ -24,7 +26,9 @@ inline BOOL CALLBACK suche_pruefen(HWND f, LPARAM p) {
   wchar_t klasse[256] = {};
   wchar_t titel[512] = {};
   GetClassNameW(f, klasse, 256);
-  GetWindowTextW(f, titel, 512);
+  // Without a message: a window of a thread of this process that is busy (in a modal loop, say)
+  // would keep GetWindowTextW waiting.
+  InternalGetWindowText(f, titel, 512);
   DWORD prozess = 0;
   GetWindowThreadProcessId(f, &prozess);
   if ((!s.klasse || std::wstring(klasse) == s.klasse) && (!s.titel || std::wstring(titel) == s.titel) &&
@@ -84,6 +88,73 @@ inline std::string dialogtext(HWND box) {
   Texte t;
   EnumChildWindows(box, statisch_sammeln, reinterpret_cast<LPARAM>(&t));
   return t.alle;
+}
+
+inline bool aktiv(HWND fenster, int id) {
+  HWND s = GetDlgItem(fenster, id);
+  return s && IsWindowEnabled(s);
+}
+
+inline bool angehakt(HWND fenster, int id) {
+  HWND s = GetDlgItem(fenster, id);
+  return s && SendMessageW(s, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// As the user would type it: the field's text replaced, with the field's notifications.
+inline void eintippen(HWND fenster, int id, std::string_view text) {
+  if (HWND s = GetDlgItem(fenster, id)) SendMessageW(s, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(win::text::breit(text).c_str()));
+}
+
+// A real click of the control: a check box changes its state and tells its window.
+inline void klicken(HWND fenster, int id) {
+  if (HWND s = GetDlgItem(fenster, id)) SendMessageW(s, BM_CLICK, 0, 0);
+}
+
+// An item of a drop-down list chosen, with the notification the list sends for the user's choice.
+inline void waehlen(HWND fenster, int id, int position) {
+  HWND s = GetDlgItem(fenster, id);
+  if (!s) return;
+  SendMessageW(s, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+  PostMessageW(fenster, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(s));
+}
+
+inline int gewaehlt(HWND fenster, int id) {
+  HWND s = GetDlgItem(fenster, id);
+  return s ? static_cast<int>(SendMessageW(s, CB_GETCURSEL, 0, 0)) : -2;
+}
+
+inline std::vector<std::string> eintraege(HWND fenster, int id) {
+  std::vector<std::string> liste;
+  HWND s = GetDlgItem(fenster, id);
+  const auto n = s ? SendMessageW(s, CB_GETCOUNT, 0, 0) : 0;
+  for (LRESULT i = 0; i < n; ++i) {
+    wchar_t puffer[1024] = {};
+    if (SendMessageW(s, CB_GETLBTEXTLEN, i, 0) < 1024) SendMessageW(s, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(puffer));
+    liste.push_back(win::text::schmal(puffer));
+  }
+  return liste;
+}
+
+// A key pressed in the control that has the focus (or the window itself): the message loop hands
+// it to the dialog navigation as it would a real key.
+inline void taste(HWND fenster, WPARAM taste) {
+  HWND ziel = GetFocus();
+  if (!ziel || (ziel != fenster && !IsChild(fenster, ziel))) ziel = fenster;
+  PostMessageW(ziel, WM_KEYDOWN, taste, 1);
+  PostMessageW(ziel, WM_KEYUP, taste, 0xC0000001);
+}
+
+// The clipboard's text; empty when it holds none.
+inline std::string zwischenablage() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
+    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+      text = win::text::schmal(p);
+      GlobalUnlock(h);
+    }
+  CloseClipboard();
+  return text;
 }
 
 // As if the button had been clicked: its command reaches the dialog.

@@ -3,6 +3,7 @@
 // microphone choices and the accounts.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "kern/warteschlange/warteschlange.hpp"
 
 namespace kern::oberflaeche {
+
+// The start at Windows sign-in: off, on, or set up for the whole machine by an administrator.
+enum class Autostartlage : std::uint8_t { Aus, An, Verwaltet };
 
 struct Mikrofonlage {
   // The setting "mikrofon": "kommunikation", "standard" or a device id.

@@ -29,8 +29,15 @@ class Spalte {
   void liste(int steuer_id, const std::vector<std::string>& eintraege, std::optional<std::size_t> auswahl, bool aktiv) {
     int breiteste = 0;
     for (const auto& e : eintraege) breiteste = std::max(breiteste, b_.textbreite(e, Schrift::Text));
-    b_.element({.art = Art::Liste, .id = steuer_id, .x = x_, .y = y_, .breite = breite_, .hoehe = b_.px(240),
-                .aktiv = aktiv, .eintraege = eintraege, .auswahl = auswahl,
+    b_.element({.art = Art::Liste,
+                .id = steuer_id,
+                .x = x_,
+                .y = y_,
+                .breite = breite_,
+                .hoehe = b_.px(240),
+                .aktiv = aktiv,
+                .eintraege = eintraege,
+                .auswahl = auswahl,
                 .liste_breite = std::max(breite_, breiteste + b_.px(24))});
     y_ += b_.px(30) + b_.px(2);
   }
@@ -38,8 +45,15 @@ class Spalte {
   void haken(int steuer_id, T::Id inhalt, bool angehakt, bool aktiv) {
     const std::string t(texte::t(inhalt));
     const int h = std::max(b_.messen(t, Schrift::Text, breite_ - b_.px(24)), b_.px(20));
-    b_.element({.art = Art::Haken, .id = steuer_id, .text = t, .x = x_, .y = y_, .breite = breite_, .hoehe = h + b_.px(2),
-                .aktiv = aktiv, .angehakt = angehakt});
+    b_.element({.art = Art::Haken,
+                .id = steuer_id,
+                .text = t,
+                .x = x_,
+                .y = y_,
+                .breite = breite_,
+                .hoehe = h + b_.px(2),
+                .aktiv = aktiv,
+                .angehakt = angehakt});
     y_ += h + b_.px(4);
   }
 
@@ -92,9 +106,9 @@ Form einstellungen(float s, const Messung& m, const EinstellungenAnzeige& a) {
   links.knoepfe(konto_knoepfe);
   links.luecke(10);
   links.text(T::Allgemein, Schrift::Fett, 6);
-  const bool verwaltet = a.autostart == Autostartwahl::Verwaltet;
+  const bool verwaltet = a.autostart == Autostartlage::Verwaltet;
   links.haken(id::EINSTELLUNGEN_AUTOSTART, verwaltet ? T::BeimAnmeldenStartenVomAdministrator : T::BeimAnmeldenStarten,
-              a.autostart != Autostartwahl::Aus, !verwaltet);
+              a.autostart != Autostartlage::Aus, !verwaltet);
   links.text(T::StartetStillImInfobereich, Schrift::Klein, 8);
   links.haken(id::EINSTELLUNGEN_LEISTE, T::SchwebendeLeisteZeigen, a.leiste, true);
   links.text(T::LeisteUeberAllenFenstern, Schrift::Klein, 8);

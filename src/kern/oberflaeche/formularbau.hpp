@@ -17,7 +17,9 @@ class Formularbau {
 
   int px(double wert) const { return oberflaeche::px(wert, s_); }
 
-  int messen(std::string_view text, Schrift schrift, int breite) const { return m_.hoehe ? m_.hoehe(text, schrift, breite) : 0; }
+  int messen(std::string_view text, Schrift schrift, int breite) const {
+    return m_.hoehe ? m_.hoehe(text, schrift, breite) : 0;
+  }
   int textbreite(std::string_view text, Schrift schrift) const { return m_.breite ? m_.breite(text, schrift) : 0; }
 
   // A deque: references to controls added earlier stay valid.
@@ -26,15 +28,27 @@ class Formularbau {
   // A static text as high as its wrapped lines, at least 16s.
   Element& text(std::string_view inhalt, Schrift schrift, int x, int y, int breite) {
     const int h = std::max(messen(inhalt, schrift, breite), px(16));
-    return element({.art = Art::Text, .text = std::string(inhalt), .schrift = schrift, .x = x, .y = y, .breite = breite, .hoehe = h});
+    return element({.art = Art::Text,
+                    .text = std::string(inhalt),
+                    .schrift = schrift,
+                    .x = x,
+                    .y = y,
+                    .breite = breite,
+                    .hoehe = h});
   }
   Element& text(texte::T::Id inhalt, Schrift schrift, int x, int y, int breite) {
     return text(texte::t(inhalt), schrift, x, y, breite);
   }
 
   Element& knopf(Art art, int steuer_id, texte::T::Id inhalt, Schrift schrift, int x, int y, int breite, int hoehe) {
-    return element({.art = art, .id = steuer_id, .text = std::string(texte::t(inhalt)), .schrift = schrift, .x = x, .y = y,
-                    .breite = breite, .hoehe = hoehe});
+    return element({.art = art,
+                    .id = steuer_id,
+                    .text = std::string(texte::t(inhalt)),
+                    .schrift = schrift,
+                    .x = x,
+                    .y = y,
+                    .breite = breite,
+                    .hoehe = hoehe});
   }
 
   // Where the next control starts: `abstand` (unscaled) below the bottom of `e`.

@@ -37,22 +37,40 @@ Form einwilligung(float s, const Messung& m, std::string_view satz) {
   const int w = b.px(500) - 2 * rand;
   Element& kopf_text = b.text(T::SagenSieEsDenAnderen, Schrift::Ueberschrift, rand, b.px(20), w);
   Element& erklaerung = b.text(T::MitschnittVerboten, Schrift::Text, rand, b.unter(kopf_text, 10), w);
-  Element& satzfeld = b.element({.art = Art::Lesefeld, .id = id::EINWILLIGUNG_SATZ, .text = std::string(satz),
-                                 .x = rand, .y = b.unter(erklaerung, 10), .breite = w,
+  Element& satzfeld = b.element({.art = Art::Lesefeld,
+                                 .id = id::EINWILLIGUNG_SATZ,
+                                 .text = std::string(satz),
+                                 .x = rand,
+                                 .y = b.unter(erklaerung, 10),
+                                 .breite = w,
                                  .hoehe = b.messen(satz, Schrift::Text, w - b.px(16)) + b.px(14)});
   Element& kopieren = b.knopf(Art::Knopf, id::EINWILLIGUNG_KOPIEREN, T::SatzKopieren, Schrift::Text, rand,
                               b.unter(satzfeld, 8), b.px(140), b.px(30));
   Element& titel_text = b.text(T::TitelOptional, Schrift::Klein, rand, kopieren.y + b.px(48), w);
-  Element& titel = b.element({.art = Art::Feld, .id = id::EINWILLIGUNG_TITEL, .x = rand, .y = b.unter(titel_text, 4),
-                              .breite = w, .hoehe = b.px(26)});
+  Element& titel = b.element({.art = Art::Feld,
+                              .id = id::EINWILLIGUNG_TITEL,
+                              .x = rand,
+                              .y = b.unter(titel_text, 4),
+                              .breite = w,
+                              .hoehe = b.px(26)});
   const int haken_y = titel.y + b.px(42);
   const std::string haken_text(texte::t(T::AlleWissenBescheid));
   const int haken_h = std::max(b.messen(haken_text, Schrift::Text, w - b.px(24)), b.px(20));
-  b.element({.art = Art::Haken, .id = id::EINWILLIGUNG_HAKEN, .text = haken_text, .x = rand, .y = haken_y,
-             .breite = w, .hoehe = b.px(4) + haken_h});
+  b.element({.art = Art::Haken,
+             .id = id::EINWILLIGUNG_HAKEN,
+             .text = haken_text,
+             .x = rand,
+             .y = haken_y,
+             .breite = w,
+             .hoehe = b.px(4) + haken_h});
   Element& bot = b.text(T::KeinBotAufDiesemPc, Schrift::Klein, rand, haken_y + haken_h + b.px(16), w);
-  Element& status = b.element({.art = Art::Text, .id = id::EINWILLIGUNG_STATUS, .schrift = Schrift::Klein, .x = rand,
-                               .y = b.unter(bot, 8), .breite = w, .hoehe = b.px(34)});
+  Element& status = b.element({.art = Art::Text,
+                               .id = id::EINWILLIGUNG_STATUS,
+                               .schrift = Schrift::Klein,
+                               .x = rand,
+                               .y = b.unter(bot, 8),
+                               .breite = w,
+                               .hoehe = b.px(34)});
   const int knopf_y = b.unter(status, 8);
   const int start_x = rand + w - b.px(160);
   b.knopf(Art::Knopf, id::EINWILLIGUNG_ABBRECHEN, T::Abbrechen, Schrift::Text, start_x - b.px(10) - b.px(160), knopf_y,
@@ -69,10 +87,20 @@ Form notiz(float s, const Messung& m) {
   const int c = b.px(420) - 2 * rand;
   Element& hinweis = b.text(T::StichpunktEingeben, Schrift::Klein, rand, b.px(16), c);
   const int y1 = b.unter(hinweis, 8);
-  b.element({.art = Art::Feld, .id = id::NOTIZ_FELD, .x = rand, .y = y1, .breite = c, .hoehe = b.px(28),
+  b.element({.art = Art::Feld,
+             .id = id::NOTIZ_FELD,
+             .x = rand,
+             .y = y1,
+             .breite = c,
+             .hoehe = b.px(28),
              .grenze = spur::NOTIZ_ZEICHEN});
   const int y2 = y1 + b.px(36);
-  b.element({.art = Art::Text, .id = id::NOTIZ_STATUS, .schrift = Schrift::Klein, .x = rand, .y = y2, .breite = c,
+  b.element({.art = Art::Text,
+             .id = id::NOTIZ_STATUS,
+             .schrift = Schrift::Klein,
+             .x = rand,
+             .y = y2,
+             .breite = c,
              .hoehe = rand});
   const int y3 = y2 + rand + b.px(10);
   b.knopf(Art::Knopf, id::NOTIZ_SCHLIESSEN, T::Schliessen, Schrift::Text, b.px(420) - 2 * b.px(140) - rand - b.px(10),
@@ -88,13 +116,28 @@ Form anmeldung(float s, const Messung& m, std::string_view server) {
   const int c = b.px(500) - 2 * g;
   Element& kopf_text = b.text(T::BeiTandorelAnmelden, Schrift::Ueberschrift, g, b.px(20), c);
   Element& server_text = b.text(T::Server, Schrift::Klein, g, b.unter(kopf_text, 12), c);
-  Element& feld = b.element({.art = Art::Feld, .id = id::ANMELDUNG_SERVER, .text = std::string(server), .x = g,
-                             .y = b.unter(server_text, 4), .breite = c, .hoehe = b.px(26)});
+  Element& feld = b.element({.art = Art::Feld,
+                             .id = id::ANMELDUNG_SERVER,
+                             .text = std::string(server),
+                             .x = g,
+                             .y = b.unter(server_text, 4),
+                             .breite = c,
+                             .hoehe = b.px(26)});
   Element& erklaerung = b.text(T::AppBekommtCode, Schrift::Text, g, feld.y + b.px(40), c);
-  Element& code = b.element({.art = Art::TextMitte, .id = id::ANMELDUNG_CODE, .schrift = Schrift::Code, .x = g,
-                             .y = b.unter(erklaerung, 12), .breite = c, .hoehe = b.px(44)});
-  Element& status = b.element({.art = Art::Text, .id = id::ANMELDUNG_STATUS, .schrift = Schrift::Klein, .x = g,
-                               .y = b.unter(code, 6), .breite = c, .hoehe = b.px(40)});
+  Element& code = b.element({.art = Art::TextMitte,
+                             .id = id::ANMELDUNG_CODE,
+                             .schrift = Schrift::Code,
+                             .x = g,
+                             .y = b.unter(erklaerung, 12),
+                             .breite = c,
+                             .hoehe = b.px(44)});
+  Element& status = b.element({.art = Art::Text,
+                               .id = id::ANMELDUNG_STATUS,
+                               .schrift = Schrift::Klein,
+                               .x = g,
+                               .y = b.unter(code, 6),
+                               .breite = c,
+                               .hoehe = b.px(40)});
   const int y = b.unter(status, 10);
   const int knopf = (c - 3 * b.px(10)) / 4;
   const T::Id texte[] = {T::CodeAnfordern, T::ImBrowserOeffnen, T::CodeKopieren, T::Schliessen};
@@ -150,7 +193,8 @@ std::string_view gekuerzt(Feld feld, std::string_view text) {
 }
 
 std::string standardtitel(int jahr, int monat, int tag, int stunde, int minute) {
-  if (texte::aktuelle_sprache() == texte::Sprache::En) return texte::fuellen(V::AufnahmeTitel, jahr, monat, tag, stunde, minute);
+  if (texte::aktuelle_sprache() == texte::Sprache::En)
+    return texte::fuellen(V::AufnahmeTitel, jahr, monat, tag, stunde, minute);
   return texte::fuellen(V::AufnahmeTitel, tag, monat, jahr, stunde, minute);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kern/oberflaeche/auswahl.hpp"
 #include "kern/texte.hpp"
 
 namespace kern::oberflaeche {
@@ -124,8 +125,6 @@ Form einwilligung(float s, const Messung& m, std::string_view satz);
 Form notiz(float s, const Messung& m);
 Form anmeldung(float s, const Messung& m, std::string_view server);
 
-enum class Autostartwahl : std::uint8_t { Verwaltet, An, Aus };
-
 // What the settings dialog is built from, made fresh for each build.
 struct EinstellungenAnzeige {
   std::vector<std::string> konten;
@@ -134,7 +133,7 @@ struct EinstellungenAnzeige {
   std::optional<std::size_t> mikrofon_auswahl;
   // A recording runs or is being finished.
   bool gesperrt = false;
-  Autostartwahl autostart = Autostartwahl::Aus;
+  Autostartlage autostart = Autostartlage::Aus;
   bool leiste = false;
   bool termin_fragen = false;
   // 1 for "de", 2 for "en", 0 otherwise.

@@ -147,8 +147,8 @@ E kontenmenue(const Menuelage& lage, const konten::Konto& aktiv, bool gesperrt, 
   const std::span liste(lage.konten->konten.data(), std::min<std::size_t>(lage.konten->konten.size(), 100));
   for (std::size_t i = 0; i < liste.size(); ++i) {
     menue.konten.push_back(liste[i].id);
-    u.push_back(grau_wenn(mit_haken(befehl(konto_text(liste[i], lage.stand), listenbefehl(Liste::Konto, i)), liste[i].id == aktiv.id),
-                          gesperrt));
+    E eintrag = befehl(konto_text(liste[i], lage.stand), listenbefehl(Liste::Konto, i));
+    u.push_back(grau_wenn(mit_haken(std::move(eintrag), liste[i].id == aktiv.id), gesperrt));
   }
   if (gesperrt) u.push_back(grau(T::KontoNichtWechselbar));
   u.push_back(trenner());
@@ -170,7 +170,8 @@ E mikrofonmenue(const Menuelage& lage, Menue& menue) {
   for (const auto& g : mik.geraete) menue.mikrofone.push_back(g.id);
   if (wahlen.size() > 2) u.push_back(trenner());
   for (std::size_t i = 2; i < wahlen.size(); ++i)
-    u.push_back(mit_haken(befehl(wahlen[i].text, listenbefehl(Liste::Mikrofon, i - 2)), mik.wahl == wahlen[i].wert));
+    u.push_back(
+        mit_haken(befehl(wahlen[i].text, listenbefehl(Liste::Mikrofon, i - 2)), mik.wahl == wahlen[i].wert));
   return unter(std::string(texte::t(T::Mikrofon)), std::move(u));
 }
 

@@ -69,8 +69,6 @@ struct Eintrag {
   bool operator==(const Eintrag&) const = default;
 };
 
-enum class Autostartlage : std::uint8_t { Aus, An, Verwaltet };
-
 // Local hour and minute of a UTC time in milliseconds since 1970.
 struct Uhrzeit {
   unsigned stunde = 0;

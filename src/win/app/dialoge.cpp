@@ -87,7 +87,8 @@ void notiz_befehl(App& app, HWND f, WORD steuer, WORD code) {
 }
 
 void anmelde_befehl(App& app, HWND f, WORD steuer, WORD code) {
-  if (steuer == id::ANMELDUNG_SERVER && code == EN_CHANGE) fenster::feld_kappen(f, id::ANMELDUNG_SERVER, o::Feld::Server);
+  if (steuer == id::ANMELDUNG_SERVER && code == EN_CHANGE)
+    fenster::feld_kappen(f, id::ANMELDUNG_SERVER, o::Feld::Server);
   if (code != BN_CLICKED) return;
   switch (steuer) {
     case id::ANMELDUNG_CODE_ANFORDERN:
@@ -211,7 +212,8 @@ void App::notiz_speichern(HWND f) {
   }
   fenster::text_setzen(f, id::NOTIZ_FELD, "");
   const auto a = ablage->hole(r->sitzung()->aufnahme_id());
-  fenster::text_setzen(f, id::NOTIZ_STATUS, o::notiz_meldung({A::Gespeichert, *gespeichert, a ? a->notizen.size() : 0}));
+  fenster::text_setzen(f, id::NOTIZ_STATUS,
+                       o::notiz_meldung({A::Gespeichert, *gespeichert, a ? a->notizen.size() : 0}));
 }
 
 void App::anmeldung_zeigen() {
@@ -239,7 +241,8 @@ void App::anmelden_beginnen(HWND f) {
   fenster::text_setzen(f, id::ANMELDUNG_STATUS, kern::texte::t(T::CodeWirdAngefordert));
   fenster::aktiv_setzen(f, id::ANMELDUNG_OEFFNEN, false);
   fenster::aktiv_setzen(f, id::ANMELDUNG_KOPIEREN, false);
-  std::thread([klient = kern::schnittstelle::Schnittstelle::neu(server, std::nullopt, netz), abbruch = anmeldung_abbruch] {
+  std::thread([klient = kern::schnittstelle::Schnittstelle::neu(server, std::nullopt, netz),
+               abbruch = anmeldung_abbruch] {
     kern::anmeldung::anmelden(klient, abbruch, melden);
   }).detach();
 }

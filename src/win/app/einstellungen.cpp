@@ -12,10 +12,10 @@
 #include "kern/protokoll.hpp"
 #include "kern/texte.hpp"
 #include "win/app/app.hpp"
+#include "win/app/lage.hpp"
 #include "win/autostart.hpp"
 #include "win/fenster/fenster.hpp"
 #include "win/gemeinsam/text.hpp"
-#include "win/mikrofon.hpp"
 
 namespace win::app {
 
@@ -23,18 +23,6 @@ namespace o = kern::oberflaeche;
 namespace id = fenster::id;
 
 namespace {
-
-o::Autostartwahl autostartwahl() {
-  switch (autostart::zustand()) {
-    case autostart::Zustand::Verwaltet:
-      return o::Autostartwahl::Verwaltet;
-    case autostart::Zustand::An:
-      return o::Autostartwahl::An;
-    case autostart::Zustand::Aus:
-      break;
-  }
-  return o::Autostartwahl::Aus;
-}
 
 template <class T>
 std::optional<std::size_t> position(const std::vector<T>& liste, const T& wert) {
@@ -52,7 +40,8 @@ std::optional<std::size_t> gewaehlt(HWND f, int steuer_id) {
 }
 
 void auswahl_setzen(HWND f, int steuer_id, std::optional<std::size_t> i) {
-  if (HWND s = GetDlgItem(f, steuer_id)) SendMessageW(s, CB_SETCURSEL, i ? static_cast<WPARAM>(*i) : static_cast<WPARAM>(-1), 0);
+  if (HWND s = GetDlgItem(f, steuer_id))
+    SendMessageW(s, CB_SETCURSEL, i ? static_cast<WPARAM>(*i) : static_cast<WPARAM>(-1), 0);
 }
 
 }  // namespace
@@ -72,19 +61,14 @@ void App::einstellungen_zeigen() {
   }
   if (konten.aktiv) a.konto_auswahl = position(formular_konten, *konten.aktiv);
 
-  o::Mikrofonlage mik;
-  mik.wahl = einstellungen.mikrofon;
-  mik.kommunikation = mikrofon::standard_name(eCommunications);
-  mik.standard = mikrofon::standard_name(eConsole);
-  for (auto& g : mikrofon::geraete()) mik.geraete.push_back({std::move(g.id), std::move(g.name)});
   formular_mikrofone.clear();
-  for (auto& w : o::mikrofon_wahlen(mik)) {
+  for (auto& w : o::mikrofon_wahlen(mikrofonlage(einstellungen.mikrofon))) {
     a.mikrofone.push_back(std::move(w.text));
     formular_mikrofone.push_back(std::move(w.wert));
   }
   a.mikrofon_auswahl = position(formular_mikrofone, einstellungen.mikrofon);
   a.gesperrt = gesperrt();
-  a.autostart = autostartwahl();
+  a.autostart = autostartlage();
   a.leiste = einstellungen.leiste;
   a.termin_fragen = einstellungen.termin_fragen;
   a.sprache = o::sprachposition(einstellungen.sprache);
@@ -114,8 +98,8 @@ void App::einstellungen_abgleichen() {
 
 void App::einstellungen_befehl(HWND f, WORD steuer, WORD code) {
   constexpr WORD AUSWAHL_GEAENDERT = CBN_SELCHANGE;
-  const bool liste = steuer == id::EINSTELLUNGEN_KONTO || steuer == id::EINSTELLUNGEN_MIKROFON ||
-                     steuer == id::EINSTELLUNGEN_SPRACHE;
+  const bool liste =
+      steuer == id::EINSTELLUNGEN_KONTO || steuer == id::EINSTELLUNGEN_MIKROFON || steuer == id::EINSTELLUNGEN_SPRACHE;
   if (liste ? code != AUSWAHL_GEAENDERT : code != BN_CLICKED) return;
   switch (steuer) {
     case id::EINSTELLUNGEN_KONTO: {

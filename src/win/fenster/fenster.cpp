@@ -97,7 +97,9 @@ HWND bauen(const Schriften& schriften, o::Formart art, const std::function<o::Fo
   if (!fenster) return nullptr;
   if (!k.obenauf) SetWindowPos(fenster, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   const o::Messung messung{
-      [&](std::string_view t, o::Schrift s, int breite) { return Bau::hoehe(fenster, t, schriften.schrift(s), breite); },
+      [&](std::string_view t, o::Schrift s, int breite) {
+        return Bau::hoehe(fenster, t, schriften.schrift(s), breite);
+      },
       [&](std::string_view t, o::Schrift s) { return Bau::textbreite(fenster, t, schriften.schrift(s)); }};
   const o::Form form = layout(messung);
   for (const o::Element& e : form.elemente) anlegen(fenster, schriften, e);
@@ -161,7 +163,8 @@ HWND fenster_anlegen(std::string_view titel, int breite, int hoehe, float s) {
   const int aussen_h = r.bottom - r.top;
   POINT zeiger{};
   GetCursorPos(&zeiger);
-  const o::Punkt ort = o::fenster_ort(arbeitsbereich(MonitorFromPoint(zeiger, MONITOR_DEFAULTTOPRIMARY)), aussen_b, aussen_h);
+  const o::Punkt ort =
+      o::fenster_ort(arbeitsbereich(MonitorFromPoint(zeiger, MONITOR_DEFAULTTOPRIMARY)), aussen_b, aussen_h);
   return CreateWindowExW(WS_EX_TOPMOST | STIL_EX, KLASSE, text::breit(titel).c_str(), STIL, ort.x, ort.y, aussen_b,
                          aussen_h, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
@@ -180,9 +183,9 @@ int Bau::textbreite(HWND fenster, std::string_view inhalt, HFONT schrift) {
 
 HWND Bau::element(HWND eltern, const wchar_t* klasse, std::string_view inhalt, DWORD stil, int x, int y, int breite,
                   int hoehe, int steuer_id, HFONT schrift) {
-  HWND s = CreateWindowExW(0, klasse, text::breit(inhalt).c_str(), stil | WS_CHILD | WS_VISIBLE, x, y, breite, hoehe,
-                           eltern, reinterpret_cast<HMENU>(static_cast<INT_PTR>(steuer_id)), GetModuleHandleW(nullptr),
-                           nullptr);
+  HWND s =
+      CreateWindowExW(0, klasse, text::breit(inhalt).c_str(), stil | WS_CHILD | WS_VISIBLE, x, y, breite, hoehe, eltern,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(steuer_id)), GetModuleHandleW(nullptr), nullptr);
   if (s) SendMessageW(s, WM_SETFONT, reinterpret_cast<WPARAM>(schrift), TRUE);
   return s;
 }

@@ -51,20 +51,37 @@ TEST_F(Formulare, EinwilligungBei100Und150Prozent) {
     int hoehe;
   } faelle[] = {
       {1.0f,
-       {{24, 20, 452, 40}, {24, 70, 452, 40}, {24, 120, 452, 54}, {24, 182, 140, 30}, {24, 230, 452, 40},
-        {24, 274, 452, 26}, {24, 316, 452, 44}, {24, 372, 452, 40}, {24, 420, 452, 34}, {146, 462, 160, 32},
+       {{24, 20, 452, 40},
+        {24, 70, 452, 40},
+        {24, 120, 452, 54},
+        {24, 182, 140, 30},
+        {24, 230, 452, 40},
+        {24, 274, 452, 26},
+        {24, 316, 452, 44},
+        {24, 372, 452, 40},
+        {24, 420, 452, 34},
+        {146, 462, 160, 32},
         {316, 462, 160, 32}},
        514},
       {1.5f,
-       {{36, 30, 678, 40}, {36, 85, 678, 40}, {36, 140, 678, 61}, {36, 213, 210, 45}, {36, 285, 678, 40},
-        {36, 331, 678, 39}, {36, 394, 678, 46}, {36, 458, 678, 40}, {36, 510, 678, 51}, {219, 573, 240, 48},
+       {{36, 30, 678, 40},
+        {36, 85, 678, 40},
+        {36, 140, 678, 61},
+        {36, 213, 210, 45},
+        {36, 285, 678, 40},
+        {36, 331, 678, 39},
+        {36, 394, 678, 46},
+        {36, 458, 678, 40},
+        {36, 510, 678, 51},
+        {219, 573, 240, 48},
         {474, 573, 240, 48}},
        651},
   };
   for (const auto& f : faelle) {
     const Form form = einwilligung(f.s, messer.messung(), "Satz");
     ASSERT_EQ(form.elemente.size(), f.plaetze.size()) << f.s;
-    for (std::size_t i = 0; i < f.plaetze.size(); ++i) EXPECT_EQ(platz(form.elemente[i]), f.plaetze[i]) << f.s << " item " << i + 1;
+    for (std::size_t i = 0; i < f.plaetze.size(); ++i)
+      EXPECT_EQ(platz(form.elemente[i]), f.plaetze[i]) << f.s << " item " << i + 1;
     EXPECT_EQ(form.hoehe, f.hoehe) << f.s;
   }
   const Form form = einwilligung(1.0f, messer.messung(), "Satz");
@@ -172,7 +189,7 @@ TEST_F(Formulare, EinstellungenOhneKontenGesperrtUndVerwaltet) {
 
   EinstellungenAnzeige gesperrt = anzeige();
   gesperrt.gesperrt = true;
-  gesperrt.autostart = Autostartwahl::Verwaltet;
+  gesperrt.autostart = Autostartlage::Verwaltet;
   f = einstellungen(1.0f, messer.messung(), gesperrt);
   EXPECT_FALSE(f.element(401)->aktiv);
   EXPECT_FALSE(f.element(403)->aktiv);

@@ -16,10 +16,19 @@ TEST(Dialogmasse, PixelGerundetUndGekappt) {
     float s;
     int px;
   } faelle[] = {
-      {24, 1.0f, 24},        {24, 1.5f, 36},         {13.333333, 1.5f, 20}, {29.333334, 1.5f, 44},
-      {12, 1.25f, 15},       {5, 1.5f, 8},           {-5, 1.5f, -8},        {0, 2.0f, 0},
-      {nan, 1.0f, 0},        {24, std::nanf(""), 0}, {unendlich, 1.0f, std::numeric_limits<int>::max()},
-      {-unendlich, 1.0f, std::numeric_limits<int>::min()},   {3e9, 1.0f, std::numeric_limits<int>::max()},
+      {24, 1.0f, 24},
+      {24, 1.5f, 36},
+      {13.333333, 1.5f, 20},
+      {29.333334, 1.5f, 44},
+      {12, 1.25f, 15},
+      {5, 1.5f, 8},
+      {-5, 1.5f, -8},
+      {0, 2.0f, 0},
+      {nan, 1.0f, 0},
+      {24, std::nanf(""), 0},
+      {unendlich, 1.0f, std::numeric_limits<int>::max()},
+      {-unendlich, 1.0f, std::numeric_limits<int>::min()},
+      {3e9, 1.0f, std::numeric_limits<int>::max()},
   };
   for (const auto& f : faelle) EXPECT_EQ(px(f.wert, f.s), f.px) << f.wert << " x " << f.s;
 }
@@ -51,7 +60,8 @@ TEST(Dialogmasse, FensterMittigEinDrittelHinab) {
       {{0, 0, 1280, 800}, 0, 0, {640, 266}},
   };
   for (const auto& f : faelle)
-    EXPECT_EQ(fenster_ort(f.arbeit, f.breite, f.hoehe), f.ort) << f.breite << "x" << f.hoehe << " auf " << f.arbeit.links;
+    EXPECT_EQ(fenster_ort(f.arbeit, f.breite, f.hoehe), f.ort)
+        << f.breite << "x" << f.hoehe << " auf " << f.arbeit.links;
 }
 
 TEST(Dialogmasse, OberkanteHaeltDasFensterImArbeitsbereich) {

@@ -86,7 +86,8 @@ TEST_F(Anmeldefenster, CodeKopierenBestaetigenKontoAktiv) {
   mit([](auto& a) { a.anmeldung_zeigen(); });
   HWND zweit = test::formular(L"Tandorel: Anmelden");
   ASSERT_TRUE(zweit);
-  EXPECT_EQ(test::steuertext(zweit, id::ANMELDUNG_STATUS), "Ein weiteres Konto anmelden. Die bisherigen bleiben angemeldet.");
+  EXPECT_EQ(test::steuertext(zweit, id::ANMELDUNG_STATUS),
+            "Ein weiteres Konto anmelden. Die bisherigen bleiben angemeldet.");
 }
 
 TEST_F(Anmeldefenster, SchliessenBrichtAbUndSpaeteErgebnisseFallenWeg) {

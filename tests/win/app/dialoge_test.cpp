@@ -1,9 +1,8 @@
 // The shell's dialog windows in the test process, driven through their messages: the consent
 // dialog, the note window, signing out and the settings dialog.
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -114,7 +113,8 @@ TEST_F(Dialoge, EinwilligungMitTerminEigenemSatzUndFortsetzung) {
   HWND f = test::formular(EINWILLIGUNG);
   ASSERT_TRUE(f);
   EXPECT_EQ(test::steuertext(f, id::EINWILLIGUNG_TITEL), "Planung Q3");
-  EXPECT_EQ(test::steuertext(f, id::EINWILLIGUNG_STATUS), "Titel, Teilnehmer und Firmen kommen aus dem Termin in die Notiz.");
+  EXPECT_EQ(test::steuertext(f, id::EINWILLIGUNG_STATUS),
+            "Titel, Teilnehmer und Firmen kommen aus dem Termin in die Notiz.");
   EXPECT_EQ(test::steuertext(f, id::EINWILLIGUNG_SATZ), "Eigener Satz von k1.");
   EXPECT_EQ(app().einwilligung_termin, "t1");
   PostMessageW(f, WM_CLOSE, 0, 0);
@@ -166,9 +166,10 @@ TEST_F(Dialoge, AbmeldenFragtEinzahlUndMehrzahl) {
     test::Antwort nein(IDNO);
     mit([](auto& a) { a.konto_abmelden("k2"); });
     ASSERT_TRUE(nein.gefragt());
-    EXPECT_EQ(nein.text(),
-              "Bob abmelden?\n\nEine Aufnahme dieses Kontos ist noch nicht übertragen. Sie bleibt auf diesem PC und geht "
-              "nach der nächsten Anmeldung dieses Kontos hinaus.");
+    EXPECT_EQ(
+        nein.text(),
+        "Bob abmelden?\n\nEine Aufnahme dieses Kontos ist noch nicht übertragen. Sie bleibt auf diesem PC und geht "
+        "nach der nächsten Anmeldung dieses Kontos hinaus.");
   }
   EXPECT_EQ(app().konten.konten.size(), 3u);
   {
@@ -202,7 +203,8 @@ TEST_F(Dialoge, AbmeldenFragtEinzahlUndMehrzahl) {
     test::Antwort ja(IDYES);
     mit([](auto& a) { a.konto_abmelden("k1"); });
     ASSERT_TRUE(ja.gefragt());
-    EXPECT_TRUE(ja.text().starts_with("Ada abmelden?\n\n2 Aufnahmen dieses Kontos sind noch nicht übertragen.")) << ja.text();
+    EXPECT_TRUE(ja.text().starts_with("Ada abmelden?\n\n2 Aufnahmen dieses Kontos sind noch nicht übertragen."))
+        << ja.text();
   }
   EXPECT_TRUE(app().konten.konten.empty());
   EXPECT_FALSE(app().konten.aktiv);

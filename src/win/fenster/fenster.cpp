@@ -251,6 +251,12 @@ LRESULT CALLBACK form_proc(HWND fenster, UINT meldung, WPARAM w, LPARAM l) {
     case WM_COMMAND:
       PostMessageW(app::HAUPT.load(), app::MELDUNG_FORMULAR, w, reinterpret_cast<LPARAM>(fenster));
       return 0;
+    case WM_NEXTDLGCTL: {
+      // A field with several lines takes Tab itself and asks its window to move on, as in a dialog.
+      HWND ziel = LOWORD(l) ? reinterpret_cast<HWND>(w) : GetNextDlgTabItem(fenster, GetFocus(), w != 0);
+      if (ziel) SetFocus(ziel);
+      return 0;
+    }
     case WM_CTLCOLORSTATIC:
       SetBkMode(reinterpret_cast<HDC>(w), TRANSPARENT);
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));

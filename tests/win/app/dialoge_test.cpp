@@ -68,6 +68,13 @@ TEST_F(Dialoge, EinwilligungStartetErstNachDemHaken) {
   EXPECT_FALSE(test::aktiv(f, id::EINWILLIGUNG_START));
   EXPECT_EQ(test::steuertext(f, id::EINWILLIGUNG_SATZ), kern::texte::t(T::KurzerHinweis));
   EXPECT_EQ(GetFocus(), GetDlgItem(f, id::EINWILLIGUNG_TITEL));
+  // Tab goes round the controls in their order, past the disabled start button and through the
+  // sentence's field with several lines, back to the title.
+  for (int naechstes : {id::EINWILLIGUNG_HAKEN, id::EINWILLIGUNG_ABBRECHEN, id::EINWILLIGUNG_SATZ,
+                        id::EINWILLIGUNG_KOPIEREN, id::EINWILLIGUNG_TITEL}) {
+    test::taste(f, VK_TAB);
+    EXPECT_TRUE(pumpen_bis([&] { return GetFocus() == GetDlgItem(f, naechstes); }, 5s)) << naechstes;
+  }
 
   // Enter before the box is ticked starts nothing.
   test::taste(f, VK_RETURN);

@@ -286,6 +286,19 @@ TEST_F(Dialoge, EinstellungenOhneKontoUndMitKonten) {
   GetWindowRect(neu, &nachher);
   EXPECT_EQ(nachher.left, vorher.left);
   EXPECT_EQ(nachher.top, vorher.top);
+
+  // Signing out the active account, which has nothing waiting: no question, the first remaining
+  // account becomes active and the dialog shows it.
+  test::knopf_druecken(neu, id::EINSTELLUNGEN_ABMELDEN);
+  ASSERT_TRUE(pumpen_bis([&] { return app().konten.konten.size() == 1; }));
+  EXPECT_EQ(app().konten.aktiv, "k1");
+  ASSERT_TRUE(pumpen_bis([&] { return app().einstellungen_fenster && app().einstellungen_fenster != neu; }));
+  EXPECT_EQ(test::eintraege(app().einstellungen_fenster, id::EINSTELLUNGEN_KONTO), (std::vector<std::string>{"Ada"}));
+
+  // "Konto hinzufügen …" opens the sign-in window.
+  test::knopf_druecken(app().einstellungen_fenster, id::EINSTELLUNGEN_HINZUFUEGEN);
+  EXPECT_TRUE(test::formular(L"Tandorel: Anmelden"));
+  EXPECT_TRUE(app().anmelde_fenster);
 }
 
 TEST_F(Dialoge, EinstellungenWirkenSofort) {

@@ -193,6 +193,7 @@ constexpr Zeile<T::Id> T_ZEILEN[] = {
      "The microphone delivers only silence. Is microphone access for desktop apps allowed in the Windows settings?"},
     {T::SystemtonFehlt, "Systemton fehlt", "System audio missing"},
     {T::MikrofonFehlt, "Mikrofon fehlt", "Microphone missing"},
+    {T::NotizLeer, "Die Notiz ist leer. Bitte einen Stichpunkt eingeben.", "The note is empty. Please type something first."},
     {T::FensterGeschlossen, "Das Fenster wurde vorher geschlossen", "The window was closed before"},
 };
 
@@ -248,6 +249,8 @@ constexpr Zeile<V::Id> V_ZEILEN[] = {
      "Das Mikrofon fehlt seit 30 Sekunden ({}). Ist es angeschlossen? Die Aufnahme läuft weiter, Tandorel versucht es jede Sekunde neu.",
      "The microphone has been missing for 30 seconds ({}). Is it connected? The recording goes on; Tandorel keeps trying every second."},
     {V::UndWeitere, "… und {} weitere", "… and {} more"},
+    {V::NotizenVoll, "Diese Aufnahme hat schon {} Notizen. Mehr nimmt der Server nicht an.",
+     "This recording already has {} notes. The server takes no more."},
 };
 
 // Texts are kept short enough for a one-byte length.

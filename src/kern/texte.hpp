@@ -152,10 +152,11 @@ struct T {
     MikrofonZugriffFrage = 115,
     SystemtonFehlt = 116,
     MikrofonFehlt = 117,
+    NotizLeer = 118,
     // Why a reopened recording does not go on when its consent dialog was closed first.
-    FensterGeschlossen = 118,
+    FensterGeschlossen = 119,
   };
-  static constexpr std::size_t ANZAHL = 119;
+  static constexpr std::size_t ANZAHL = 120;
 
   static Paar paar(Id id);
 };
@@ -202,8 +203,9 @@ struct V {
     SystemtonBleibtWeg = 30,
     MikrofonBleibtWeg = 31,
     UndWeitere = 32,
+    NotizenVoll = 33,
   };
-  static constexpr std::size_t ANZAHL = 33;
+  static constexpr std::size_t ANZAHL = 34;
 
   static Paar paar(Id id);
 };

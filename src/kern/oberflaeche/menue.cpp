@@ -142,16 +142,13 @@ E naechste_termine(const Menuelage& lage, bool gesperrt, Menue& menue) {
 }
 
 E kontenmenue(const Menuelage& lage, const konten::Konto& aktiv, bool gesperrt, Menue& menue) {
-  const auto abgewiesen = [&](const std::string& id) { return lage.stand.abgewiesen.contains(warteschlange::Konto(id)); };
   std::vector<E> u;
   // Each list has a hundred command numbers.
   const std::span liste(lage.konten->konten.data(), std::min<std::size_t>(lage.konten->konten.size(), 100));
   for (std::size_t i = 0; i < liste.size(); ++i) {
     menue.konten.push_back(liste[i].id);
-    std::string text = liste[i].anzeige();
-    if (abgewiesen(liste[i].id)) text = texte::fuellen(texte::neutral::MIT_KLAMMER, text, texte::t(T::AnmeldungAbgelaufen));
-    u.push_back(grau_wenn(mit_haken(befehl(std::move(text), listenbefehl(Liste::Konto, i)), liste[i].id == aktiv.id),
-                          gesperrt));
+    E eintrag = befehl(konto_text(liste[i], lage.stand), listenbefehl(Liste::Konto, i));
+    u.push_back(grau_wenn(mit_haken(std::move(eintrag), liste[i].id == aktiv.id), gesperrt));
   }
   if (gesperrt) u.push_back(grau(T::KontoNichtWechselbar));
   u.push_back(trenner());
@@ -166,20 +163,15 @@ E kontenmenue(const Menuelage& lage, const konten::Konto& aktiv, bool gesperrt, 
 
 E mikrofonmenue(const Menuelage& lage, Menue& menue) {
   const Mikrofonlage& mik = lage.mikrofon;
-  const auto mit_name = [](T::Id text, const std::optional<std::string>& name) {
-    if (!name || name->empty()) return std::string(texte::t(text));
-    return texte::fuellen(texte::neutral::MIT_DOPPELPUNKT, texte::t(text), *name);
-  };
+  const std::vector<Wahl> wahlen = mikrofon_wahlen(mik);
   std::vector<E> u;
-  u.push_back(mit_haken(befehl(mit_name(T::Kommunikationsgeraet, mik.kommunikation), MIKROFON_KOMMUNIKATION),
-                        mik.wahl == "kommunikation"));
-  u.push_back(mit_haken(befehl(mit_name(T::Standardgeraet, mik.standard), MIKROFON_STANDARD), mik.wahl == "standard"));
+  u.push_back(mit_haken(befehl(wahlen[0].text, MIKROFON_KOMMUNIKATION), mik.wahl == wahlen[0].wert));
+  u.push_back(mit_haken(befehl(wahlen[1].text, MIKROFON_STANDARD), mik.wahl == wahlen[1].wert));
   for (const auto& g : mik.geraete) menue.mikrofone.push_back(g.id);
-  if (!mik.geraete.empty()) u.push_back(trenner());
-  for (std::size_t i = 0; i < std::min(mik.geraete.size(), MENUE_MIKROFONE); ++i) {
-    const auto& g = mik.geraete[i];
-    u.push_back(mit_haken(befehl(g.name.empty() ? g.id : g.name, listenbefehl(Liste::Mikrofon, i)), mik.wahl == g.id));
-  }
+  if (wahlen.size() > 2) u.push_back(trenner());
+  for (std::size_t i = 2; i < wahlen.size(); ++i)
+    u.push_back(
+        mit_haken(befehl(wahlen[i].text, listenbefehl(Liste::Mikrofon, i - 2)), mik.wahl == wahlen[i].wert));
   return unter(std::string(texte::t(T::Mikrofon)), std::move(u));
 }
 

@@ -12,6 +12,7 @@
 
 #include "kern/ablage/aufnahme.hpp"
 #include "kern/konten/konten.hpp"
+#include "kern/oberflaeche/auswahl.hpp"
 #include "kern/oberflaeche/status.hpp"
 #include "kern/schnittstelle/termin.hpp"
 #include "kern/warteschlange/warteschlange.hpp"
@@ -51,7 +52,7 @@ std::optional<Listeneintrag> listeneintrag(std::uint32_t befehl);
 
 inline constexpr std::size_t MENUE_AUFNAHMEN = 8;
 inline constexpr std::size_t MENUE_TERMINE = 8;
-inline constexpr std::size_t MENUE_MIKROFONE = 50;
+inline constexpr std::size_t MENUE_MIKROFONE = MIKROFONE_HOECHSTENS;
 
 struct Eintrag {
   enum class Art : std::uint8_t { Befehl, Trenner, Untermenue };
@@ -66,22 +67,6 @@ struct Eintrag {
   std::vector<Eintrag> unter;
 
   bool operator==(const Eintrag&) const = default;
-};
-
-enum class Autostartlage : std::uint8_t { Aus, An, Verwaltet };
-
-struct Mikrofonlage {
-  // The setting "mikrofon": "kommunikation", "standard" or a device id.
-  std::string wahl;
-  // Names of the current default devices, when known.
-  std::optional<std::string> kommunikation;
-  std::optional<std::string> standard;
-  struct Geraet {
-    std::string id;
-    std::string name;
-  };
-  // The active capture devices in their order.
-  std::vector<Geraet> geraete;
 };
 
 // Local hour and minute of a UTC time in milliseconds since 1970.

@@ -38,8 +38,10 @@
 #include "kern/spur/sitzung.hpp"
 #include "kern/warteschlange/fortsetzen.hpp"
 #include "kern/warteschlange/warteschlange.hpp"
+#include "win/fenster/fenster.hpp"
 #include "win/gemeinsam/griff.hpp"
 #include "win/rekorder.hpp"
+#include "win/uhr.hpp"
 
 namespace win::app {
 
@@ -171,6 +173,12 @@ struct App {
   std::map<std::string, std::pair<std::string, std::string>> hinweise;
   // What the list commands of the last built menu refer to.
   kern::oberflaeche::Menue menue;
+  // What the positions of the settings dialog's account and microphone lists stand for.
+  std::vector<std::string> formular_konten;
+  std::vector<std::string> formular_mikrofone;
+  fenster::Schriften schriften;
+  // The clock the notes are placed with; tests move it on.
+  double (*notiz_uhr)() = &win::uhr::jetzt;
 
   std::shared_ptr<kern::ablage::Ablage> ablage;
   std::shared_ptr<kern::warteschlange::Warteschlange> warteschlange;
@@ -222,6 +230,8 @@ struct App {
   bool angemeldet() const;
   void zugaenge_setzen();
   void anmeldung_zeigen();
+  // The sign-in window's button: a device sign-in against the address in its field.
+  void anmelden_beginnen(HWND fenster);
   void konto_gewechselt();
   void konto_abmelden(const std::string& id);
 
@@ -243,10 +253,12 @@ struct App {
   // In the open dialog for this continuation, else in the log.
   void fortsetzung_melden(const std::string& id, const std::string& text);
   void notiz_zeigen();
+  void notiz_speichern(HWND fenster);
   void einstellungen_zeigen();
   // An open settings dialog rebuilt, or its controls brought in line with the state.
   void einstellungen_neu();
   void einstellungen_abgleichen();
+  void einstellungen_befehl(HWND fenster, WORD steuer, WORD code);
 
   // Floating bar.
   void leiste_zeigen();
@@ -291,6 +303,9 @@ bool mit_app(F&& f) {
 // it cannot be read), sorted by id; of equal ids the last one wins.
 kern::warteschlange::Zugaenge zugaenge(const kern::konten::Konten& konten, kern::anmeldung::Tokenablage& tokens,
                                        const std::shared_ptr<kern::netz::Netz>& netz);
+
+// The title of a recording the user gave none: the local date and time.
+std::string lokaler_titel();
 
 // ShellExecuteW "open". Only web addresses and the log file go to the shell: anything else a
 // reply or a page supplies could start a program, and is dropped with a log line.

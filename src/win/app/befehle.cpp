@@ -9,6 +9,7 @@
 #include "kern/utf8.hpp"
 #include "kern/zeit.hpp"
 #include "win/app/app.hpp"
+#include "win/app/lage.hpp"
 #include "win/autostart.hpp"
 #include "win/gemeinsam/text.hpp"
 #include "win/gemeinsam/umgebung.hpp"
@@ -62,6 +63,8 @@ o::Uhrzeit ortszeit(std::uint64_t utc_ms) {
   return {lokal.wHour, lokal.wMinute};
 }
 
+}  // namespace
+
 o::Autostartlage autostartlage() {
   switch (autostart::zustand()) {
     case autostart::Zustand::Verwaltet:
@@ -82,6 +85,8 @@ o::Mikrofonlage mikrofonlage(const std::string& wahl) {
   for (auto& g : mikrofon::geraete()) m.geraete.push_back({std::move(g.id), std::move(g.name)});
   return m;
 }
+
+namespace {
 
 template <class T>
 const T* eintrag(const std::vector<T>& liste, std::size_t i) {

@@ -190,6 +190,7 @@ std::expected<Lauf, int> hochfahren(const kern::oberflaeche::Befehlszeile& zeile
   app.symbol_bereit = symbol(SYMBOL_PROGRAMM, klein);
   app.symbol_aufnahme = symbol(thema::taskleiste_hell() ? SYMBOL_AUFNAHME_HELL : SYMBOL_AUFNAHME_DUNKEL, klein);
   app.taskbar_meldung = RegisterWindowMessageW(L"TaskbarCreated");
+  app.schriften = fenster::Schriften::fuer(GetDpiForSystem());
 
   zelle().app.emplace(std::move(app));
   mit_app([](App& a) { a.symbol_setzen(true); });

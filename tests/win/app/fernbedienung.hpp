@@ -8,7 +8,9 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "win/gemeinsam/text.hpp"
 
@@ -26,7 +28,9 @@ inline BOOL CALLBACK suche_pruefen(HWND f, LPARAM p) {
   wchar_t klasse[256] = {};
   wchar_t titel[512] = {};
   GetClassNameW(f, klasse, 256);
-  GetWindowTextW(f, titel, 512);
+  // Without a message: a window of a thread of this process that is busy (in a modal loop, say)
+  // would keep GetWindowTextW waiting.
+  InternalGetWindowText(f, titel, 512);
   DWORD prozess = 0;
   GetWindowThreadProcessId(f, &prozess);
   if ((!s.klasse || std::wstring(klasse) == s.klasse) && (!s.titel || std::wstring(titel) == s.titel) &&
@@ -88,6 +92,73 @@ inline std::string dialogtext(HWND box) {
   return t.alle;
 }
 
+inline bool aktiv(HWND fenster, int id) {
+  HWND s = GetDlgItem(fenster, id);
+  return s && IsWindowEnabled(s);
+}
+
+inline bool angehakt(HWND fenster, int id) {
+  HWND s = GetDlgItem(fenster, id);
+  return s && SendMessageW(s, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// As the user would type it: the field's text replaced, with the field's notifications.
+inline void eintippen(HWND fenster, int id, std::string_view text) {
+  if (HWND s = GetDlgItem(fenster, id)) SendMessageW(s, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(win::text::breit(text).c_str()));
+}
+
+// A real click of the control: a check box changes its state and tells its window.
+inline void klicken(HWND fenster, int id) {
+  if (HWND s = GetDlgItem(fenster, id)) SendMessageW(s, BM_CLICK, 0, 0);
+}
+
+// An item of a drop-down list chosen, with the notification the list sends for the user's choice.
+inline void waehlen(HWND fenster, int id, int position) {
+  HWND s = GetDlgItem(fenster, id);
+  if (!s) return;
+  SendMessageW(s, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
+  PostMessageW(fenster, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(s));
+}
+
+inline int gewaehlt(HWND fenster, int id) {
+  HWND s = GetDlgItem(fenster, id);
+  return s ? static_cast<int>(SendMessageW(s, CB_GETCURSEL, 0, 0)) : -2;
+}
+
+inline std::vector<std::string> eintraege(HWND fenster, int id) {
+  std::vector<std::string> liste;
+  HWND s = GetDlgItem(fenster, id);
+  const auto n = s ? SendMessageW(s, CB_GETCOUNT, 0, 0) : 0;
+  for (LRESULT i = 0; i < n; ++i) {
+    wchar_t puffer[1024] = {};
+    if (SendMessageW(s, CB_GETLBTEXTLEN, i, 0) < 1024) SendMessageW(s, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(puffer));
+    liste.push_back(win::text::schmal(puffer));
+  }
+  return liste;
+}
+
+// A key pressed in the control that has the focus (or the window itself): the message loop hands
+// it to the dialog navigation as it would a real key.
+inline void taste(HWND fenster, WPARAM taste) {
+  HWND ziel = GetFocus();
+  if (!ziel || (ziel != fenster && !IsChild(fenster, ziel))) ziel = fenster;
+  PostMessageW(ziel, WM_KEYDOWN, taste, 1);
+  PostMessageW(ziel, WM_KEYUP, taste, 0xC0000001);
+}
+
+// The clipboard's text; empty when it holds none.
+inline std::string zwischenablage() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
+    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+      text = win::text::schmal(p);
+      GlobalUnlock(h);
+    }
+  CloseClipboard();
+  return text;
+}
+
 // As if the button had been clicked: its command reaches the dialog.
 inline void knopf_druecken(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
@@ -97,23 +168,35 @@ inline void knopf_druecken(HWND dialog, int id) {
 // so that a test never waits on a box: the call that shows it may run on the test's thread.
 class Antwort {
  public:
-  explicit Antwort(int knopf, DWORD prozess = GetCurrentProcessId(),
-                   std::chrono::milliseconds frist = std::chrono::seconds(20))
+  explicit Antwort(int knopf, std::chrono::milliseconds frist = std::chrono::seconds(20))
+      : Antwort(knopf, GetCurrentProcessId(), frist) {}
+  Antwort(int knopf, DWORD prozess, std::chrono::milliseconds frist = std::chrono::seconds(20))
       : faden_([this, knopf, prozess, frist] {
-          if (HWND box = warte_auf_fenster(L"#32770", L"Tandorel", prozess, frist)) {
-            text_ = dialogtext(box);
-            gesehen_ = true;
+          HWND box = warte_auf_fenster(L"#32770", L"Tandorel", prozess, frist);
+          if (!box) return;
+          text_ = dialogtext(box);
+          HWND nein = GetDlgItem(box, IDNO);
+          if (knopf == IDOK && nein) {
+            // Enter in a question box: its focus is on the default button.
+            PostMessageW(nein, WM_KEYDOWN, VK_RETURN, 1);
+            PostMessageW(nein, WM_KEYUP, VK_RETURN, 0xC0000001);
+          } else {
             knopf_druecken(box, knopf);
           }
+          gefragt_ = true;
         }) {}
   ~Antwort() { warten(); }
   Antwort(const Antwort&) = delete;
   Antwort& operator=(const Antwort&) = delete;
 
+  bool gefragt() {
+    warten();
+    return gefragt_;
+  }
   // The text of the box answered; none if none came in time.
   std::optional<std::string> text() {
     warten();
-    return gesehen_ ? std::optional(text_) : std::nullopt;
+    return gefragt_ ? std::optional(text_) : std::nullopt;
   }
 
  private:
@@ -121,7 +204,7 @@ class Antwort {
     if (faden_.joinable()) faden_.join();
   }
   std::string text_;
-  std::atomic<bool> gesehen_{false};
+  std::atomic<bool> gefragt_{false};
   std::thread faden_;
 };
 

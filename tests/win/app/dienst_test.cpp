@@ -1,14 +1,17 @@
-// Continuing a processed recording against the development service: the same record records on
-// at the service's chunk numbers, refusals reach the dialog, and a reply nobody waits for any
-// more sends the old state again.
+// The shell signed in at the development service: a meeting's start offered through a balloon,
+// and continuing a processed recording (the same record records on at the service's chunk
+// numbers, refusals reach the dialog, a reply nobody waits for any more sends the old state again).
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
 
 #include <fmt/format.h>
 
 #include "kern/ablage/kennung.hpp"
 #include "kern/zeit.hpp"
 #include "tests/win/app/fernbedienung.hpp"
+#include "tests/win/app/formular.hpp"
 #include "tests/win/app/schale.hpp"
 #include "tests/win/dienst.hpp"
 #include "tests/win/tonserver.hpp"
@@ -22,7 +25,7 @@ using test::pumpen_bis;
 using test::pumpen_fuer;
 namespace id = win::fenster::id;
 
-class Fortsetzen : public test::Schale, protected test::Dienstzugang {
+class ImDienst : public test::Schale, protected test::Dienstzugang {
  protected:
   void SetUp() override {
     if (auto grund = verbinden()) GTEST_SKIP() << *grund;
@@ -89,7 +92,37 @@ class Fortsetzen : public test::Schale, protected test::Dienstzugang {
   HWND dialog = nullptr;
 };
 
-TEST_F(Fortsetzen, AntwortOhneOffenenDialogMeldetDenAltenStand) {
+TEST_F(ImDienst, TerminbeginnFuehrtUeberDenHinweisZurEinwilligung) {
+  const std::uint64_t jetzt = kern::zeit::jetzt_ms();
+  kern::json::Wert termin = {{"id", "t-7"},
+                             {"title", "Jour fixe"},
+                             {"start", kern::zeit::zeitstempel(jetzt - 60'000)},
+                             {"end", kern::zeit::zeitstempel(jetzt + 3'600'000)},
+                             {"joinUrl", "https://meet.example/7"}};
+  steuern("POST", "termine", {{"termine", kern::json::Wert::array({termin})}});
+  mit([](win::app::App& a) {
+    a.einstellungen.termin_fragen = true;
+    a.termine_holen(true);
+  });
+  ASSERT_TRUE(pumpen_bis([&] { return !app().termine.empty(); }));
+  mit([](win::app::App& a) { a.takt(); });
+  EXPECT_EQ(app().hinweis_termin, "t-7");
+  EXPECT_TRUE(im_protokoll(daten.pfad(), "Termin beginnt: Jour fixe"));
+
+  // A click on the balloon.
+  SendMessageW(win::app::HAUPT.load(), win::app::MELDUNG_SYMBOL, 0, MAKELPARAM(NIN_BALLOONUSERCLICK, win::app::SYMBOL_ID));
+  HWND f = test::formular(L"Tandorel: Aufnahme starten");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(test::steuertext(f, id::EINWILLIGUNG_TITEL), "Jour fixe");
+  EXPECT_EQ(app().einwilligung_termin, "t-7");
+  mit([&](win::app::App& a) { a.form_zu(f); });
+
+  // Once per meeting and run.
+  mit([](win::app::App& a) { a.takt(); });
+  EXPECT_FALSE(app().hinweis_termin);
+}
+
+TEST_F(ImDienst, AntwortOhneOffenenDialogMeldetDenAltenStand) {
   const auto a = bei_dienst("ready");
   // The dialog was closed before the reply came.
   mit([&](win::app::App& app) { app.fortsetzen_anfragen(nullptr, a.id); });
@@ -108,7 +141,7 @@ TEST_F(Fortsetzen, AntwortOhneOffenenDialogMeldetDenAltenStand) {
   EXPECT_TRUE(jetzt->luecken.empty());
 }
 
-TEST_F(Fortsetzen, AblehnungenErscheinenImDialog) {
+TEST_F(ImDienst, AblehnungenErscheinenImDialog) {
   struct Fall {
     std::string status;
     bool geloescht;
@@ -136,7 +169,7 @@ TEST_F(Fortsetzen, AblehnungenErscheinenImDialog) {
   }
 }
 
-TEST_F(Fortsetzen, OhneServerIdWirdNichtsGesendet) {
+TEST_F(ImDienst, OhneServerIdWirdNichtsGesendet) {
   auto a = bei_dienst("ready");
   app().ablage->aendern(a.id, [](kern::ablage::Aufnahme& x) { x.server_id.reset(); });
   dialog_oeffnen(a.id);
@@ -144,15 +177,15 @@ TEST_F(Fortsetzen, OhneServerIdWirdNichtsGesendet) {
   EXPECT_EQ(test::steuertext(dialog, id::EINWILLIGUNG_STATUS), "");
 }
 
-class FortsetzenMitTon : public Fortsetzen {
+class ImDienstMitTon : public ImDienst {
  protected:
   void SetUp() override {
     if (auto grund = test::ohne_tonserver()) GTEST_SKIP() << *grund;
-    Fortsetzen::SetUp();
+    ImDienst::SetUp();
   }
 };
 
-TEST_F(FortsetzenMitTon, DieselbeAufnahmeNimmtBeiDenNaechstenStueckenAuf) {
+TEST_F(ImDienstMitTon, DieselbeAufnahmeNimmtBeiDenNaechstenStueckenAuf) {
   mit([](win::app::App& a) { ASSERT_TRUE(a.aufnahme_starten("Planung")); });
   pumpen_fuer(1500ms);
   mit([](win::app::App& a) { a.aufnahme_beenden(); });
@@ -166,7 +199,13 @@ TEST_F(FortsetzenMitTon, DieselbeAufnahmeNimmtBeiDenNaechstenStueckenAuf) {
   const auto vorher = *app().ablage->hole(aufnahme_id);
   steuern("POST", "aufnahmen/" + *vorher.server_id, {{"status", "ready"}});
 
-  dialog_oeffnen(aufnahme_id);
+  // The consent dialog of the continuation, ticked and started.
+  mit([&](win::app::App& a) { a.einwilligung_zeigen(std::nullopt, aufnahme_id); });
+  dialog = test::formular(L"Tandorel: Aufnahme starten");
+  ASSERT_TRUE(dialog);
+  test::klicken(dialog, id::EINWILLIGUNG_HAKEN);
+  ASSERT_TRUE(pumpen_bis([&] { return start_aktiv(); }));
+  test::klicken(dialog, id::EINWILLIGUNG_START);
   ASSERT_TRUE(pumpen_bis([&] { return app().aufnahme_laeuft(); }));
   // The dialog has done its work.
   EXPECT_FALSE(IsWindow(dialog));

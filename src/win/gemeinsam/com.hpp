@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <atomic>
 #include <utility>
 
 namespace win {
@@ -48,6 +49,36 @@ class Com {
 
  private:
   T* p_ = nullptr;
+};
+
+// The IUnknown of an object of our own that implements `I` (and answers for its base interfaces
+// `Basen`); it starts with the one reference its creator holds.
+template <class I, class... Basen>
+class ComObjekt : public I {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** ziel) override {
+    if (!ziel) return E_POINTER;
+    if (iid == __uuidof(IUnknown) || iid == __uuidof(I) || ((iid == __uuidof(Basen)) || ...)) {
+      *ziel = static_cast<I*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ziel = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++zaehler_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG rest = --zaehler_;
+    if (rest == 0) delete this;
+    return rest;
+  }
+
+ protected:
+  ComObjekt() = default;
+  virtual ~ComObjekt() = default;
+
+ private:
+  std::atomic<ULONG> zaehler_{1};
 };
 
 // COM for the current thread for as long as this object lives.

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "tests/win/portal/probe.hpp"
+#include "win/gemeinsam/com.hpp"
 #include "win/portal/webview2.hpp"
 
 namespace {
@@ -42,36 +43,10 @@ void handler_loslassen() {
   halten(zustand.fertig, static_cast<ICoreWebView2NavigationCompletedEventHandler*>(nullptr));
 }
 
-// Reference counting and QueryInterface for one interface (and its bases).
-template <class I, class... Basen>
-class Objekt : public I {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** ziel) override {
-    if (!ziel) return E_POINTER;
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(I) || ((iid == __uuidof(Basen)) || ...)) {
-      *ziel = static_cast<I*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ziel = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++zaehler_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG rest = --zaehler_;
-    if (rest == 0) delete this;
-    return rest;
-  }
-  virtual ~Objekt() = default;
-
- private:
-  std::atomic<ULONG> zaehler_{1};
-};
-
 #define LEER(name, ...) \
   HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { return E_NOTIMPL; }
 
-class Einstellungen final : public Objekt<ICoreWebView2Settings2, ICoreWebView2Settings> {
+class Einstellungen final : public win::ComObjekt<ICoreWebView2Settings2, ICoreWebView2Settings> {
  public:
   LEER(get_IsScriptEnabled, BOOL*)
   LEER(put_IsScriptEnabled, BOOL)
@@ -110,7 +85,7 @@ class Einstellungen final : public Objekt<ICoreWebView2Settings2, ICoreWebView2S
   }
 };
 
-class Web final : public Objekt<ICoreWebView2> {
+class Web final : public win::ComObjekt<ICoreWebView2> {
  public:
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** e) override {
     *e = new Einstellungen();
@@ -200,7 +175,7 @@ class Web final : public Objekt<ICoreWebView2> {
   }
 };
 
-class Controller final : public Objekt<ICoreWebView2Controller> {
+class Controller final : public win::ComObjekt<ICoreWebView2Controller> {
  public:
   Controller() : web_(new Web()) { halten(zustand.web, static_cast<ICoreWebView2*>(web_)); }
   ~Controller() override { web_->Release(); }
@@ -250,7 +225,7 @@ class Controller final : public Objekt<ICoreWebView2Controller> {
   Web* web_;
 };
 
-class Umgebung final : public Objekt<ICoreWebView2Environment> {
+class Umgebung final : public win::ComObjekt<ICoreWebView2Environment> {
  public:
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* fertig) override {

@@ -42,7 +42,8 @@ def html_antwort(status, titel, inhalt, kopf=None):
         f"<title>{html.escape(titel)}</title>"
         "<style>body{font-family:sans-serif;margin:2em;max-width:70em}"
         "table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:.2em .5em;text-align:left;vertical-align:top}"
-        "code{background:#f4f4f4}</style></head>\n"
+        "code{background:#f4f4f4}.befund{background:#fdd;color:#900;font-weight:bold}"
+        "</style></head>\n"
         f"<body data-tandorel-dienst=\"1\"><h1>{html.escape(titel)}</h1>\n{inhalt}\n</body></html>\n"
     )
     return Antwort(status, seite.encode("utf-8"), "text/html; charset=utf-8", kopf)

@@ -10,7 +10,7 @@ import urllib.parse
 from anfrage import (Abbruch, Antwort, fehler, ganzzahl, html_antwort, json_antwort, oauth_fehler, objekt,
                      text)
 from zustand import (ENDSTATUS, EINMAL_GUELTIG_S, atomar_schreiben, jetzt_ms, neuer_user_code,
-                     neues_geheimnis)
+                     neues_geheimnis, stueck_pruefen)
 
 CLIENT_ID = "tandorel-windows"
 GRANT_TYPE = "urn:ietf:params:oauth:grant-type:device_code"
@@ -72,7 +72,7 @@ def geraetecode(z, anfrage, basis):
     eintrag = {"device_code": device_code, "user_code": user_code, "zustand": "offen", "nutzer": None,
                "intervall": e["intervall_s"], "ablauf": jetzt + e["gueltig_s"], "letzte": jetzt, "abfragen": 0}
     z.geraete[device_code] = eintrag
-    if e["auto_bestaetigen"]:
+    if e["auto_bestaetigen"] or z.auto_bestaetigen:
         z.geraet_entscheiden(eintrag, "bestaetigen", e["auto_nutzer"])
     seite = basis + "/geraet"
     return json_antwort(200, {
@@ -226,8 +226,10 @@ def stueck(z, anfrage, sid, spur, nr_text):
     ordner.mkdir(parents=True, exist_ok=True)
     datei = f"{spur}-{nr:05}.m4a"
     atomar_schreiben(ordner / datei, anfrage.koerper)
+    # A chunk that fails the check is taken and answered all the same (sending it again would not
+    # mend it, and the Windows tests upload stand-in bytes); the finding is for people and tests.
     a["stuecke"][spur][str(nr)] = {"sha256": tatsaechlich, "bytes": len(anfrage.koerper), "datei": datei,
-                                   "zeitMs": jetzt_ms()}
+                                   "zeitMs": jetzt_ms(), "pruefung": stueck_pruefen(spur, anfrage.koerper)}
     z.sichern()
     return json_antwort(200, {"sha256": tatsaechlich, "bytes": len(anfrage.koerper)})
 

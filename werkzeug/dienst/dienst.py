@@ -7,6 +7,14 @@ an HTML overview at "/".
 
 The first line on standard output is one JSON object with "adresse", "port" and "daten"; nothing
 else is written there. Request lines go to standard error. SIGTERM or SIGINT end it cleanly.
+
+--auto-bestaetigen confirms every new device code at once (for the user of the setting
+"auto_nutzer"), for this process only: the saved setting "auto_bestaetigen" stays as it is and
+nothing of it reaches zustand.json, so a later start without the flag confirms nothing by itself.
+Unattended runs use it against the state of earlier interactive ones.
+
+Every received chunk is checked (mp4.py); findings show on the pages, under
+/_steuerung/befunde and in bericht.py's report, and never change a reply.
 """
 
 import argparse
@@ -170,8 +178,8 @@ class Server(ThreadingHTTPServer):
 
 
 class Dienst:
-    def __init__(self, daten, port=0, still=False):
-        self.zustand = Zustand(daten)
+    def __init__(self, daten, port=0, still=False, auto_bestaetigen=False):
+        self.zustand = Zustand(daten, auto_bestaetigen)
         self.still = still
         self.stopp = threading.Event()
         self._aktiv = 0
@@ -240,6 +248,9 @@ def main(argv=None):
                         help=f"Port auf 127.0.0.1 (Vorgabe {STANDARD_PORT}; 0 wählt einen freien)")
     parser.add_argument("--daten", type=Path, help="Ordner für Zustand und Stücke (Vorgabe: ein neuer temporärer)")
     parser.add_argument("--still", action="store_true", help="keine Zeile pro Anfrage auf stderr")
+    parser.add_argument("--auto-bestaetigen", action="store_true",
+                        help="jeden neuen Gerätecode sofort bestätigen, nur in diesem Lauf "
+                             "(weder in zustand.json noch in den Einstellungen gespeichert)")
     args = parser.parse_args(argv)
     if not 0 <= args.port <= 65535:
         parser.error("--port von 0 bis 65535")
@@ -249,7 +260,7 @@ def main(argv=None):
     signale = {signal.SIGTERM, signal.SIGINT}
     signal.pthread_sigmask(signal.SIG_BLOCK, signale)
     try:
-        dienst = Dienst(daten, args.port, args.still)
+        dienst = Dienst(daten, args.port, args.still, args.auto_bestaetigen)
     except OSError as e:
         print(f"Dienst startet nicht: {e}", file=sys.stderr)
         return 1

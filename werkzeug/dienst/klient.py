@@ -35,10 +35,11 @@ class Antwort:
 
 
 class Dienst:
-    def __init__(self, daten, port=0, frist_s=30):
+    def __init__(self, daten, port=0, frist_s=30, auto_bestaetigen=False):
         self.daten = Path(daten)
         self.gewuenschter_port = port
         self.frist_s = frist_s
+        self.auto_bestaetigen = auto_bestaetigen
         self.prozess = None
         self.adresse = None
         self.port = None
@@ -58,10 +59,11 @@ class Dienst:
     def starten(self):
         self.daten.mkdir(parents=True, exist_ok=True)
         log = open(self.protokoll, "ab")
+        befehl = [PYTHON, str(DIENST_PY), "--port", str(self.gewuenschter_port), "--daten", str(self.daten)]
+        if self.auto_bestaetigen:
+            befehl.append("--auto-bestaetigen")
         try:
-            self.prozess = subprocess.Popen(
-                [PYTHON, str(DIENST_PY), "--port", str(self.gewuenschter_port), "--daten", str(self.daten)],
-                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log)
+            self.prozess = subprocess.Popen(befehl, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log)
         finally:
             log.close()
         auswahl = selectors.DefaultSelector()
@@ -168,6 +170,10 @@ class Dienst:
         """Every request of the program since number `seit`: method, path, headers, size, SHA-256,
         the JSON body, the reply status and the fault that met it."""
         return self.steuerung("GET", f"empfangen?seit={seit}")["anfragen"]
+
+    def befunde(self):
+        """Every chunk that failed its check: aufnahme, spur, nr and the finding's text."""
+        return self.steuerung("GET", "befunde")["befunde"]
 
     def stueck(self, sid, spur, nr):
         return self.steuerung("GET", f"aufnahmen/{_kodiert(sid)}/stuecke/{_kodiert(spur)}/{nr}")

@@ -5,12 +5,14 @@ is escaped."""
 import datetime
 import html
 import http.cookies
+import re
 import time
 import urllib.parse
 
 from anfrage import Antwort, html_antwort
 
 e = html.escape
+BEREICH = re.compile(r"bytes=([0-9]{0,18})-([0-9]{0,18})")
 
 
 def angemeldeter_nutzer(z, anfrage):
@@ -32,13 +34,27 @@ def aufnahme_link(sid):
     return f'<a href="/aufnahmen/{e(urllib.parse.quote(sid, safe=""))}"><code>{e(sid)}</code></a>'
 
 
+def q(teil):
+    return urllib.parse.quote(teil, safe="")
+
+
+def sekunden(stuecke):
+    """Seconds the chunks play, as far as their checks could read it."""
+    return sum(s["pruefung"]["dauer_ms"] or 0 for s in stuecke) / 1000
+
+
 def stuecke_kurz(a):
     teile = []
     for spur in a["tracks"]:
         da = a["stuecke"][spur]
         groesse = sum(s["bytes"] for s in da.values())
-        teile.append(f"{e(spur)}: {len(da)} ({groesse} Byte)")
+        teile.append(f"{e(spur)}: {len(da)} ({groesse} Byte), {sekunden(da.values()):.3f} s")
     return "<br>".join(teile)
+
+
+def befunde_zahl(a):
+    n = sum(not s["pruefung"]["ok"] for da in a["stuecke"].values() for s in da.values())
+    return f'<span class="befund">{n}</span>' if n else "0"
 
 
 def uebersicht(z, anfrage):
@@ -47,19 +63,22 @@ def uebersicht(z, anfrage):
     if nutzer:
         teile.append(f"<p>Im Portal angemeldet als <b>{e(z.nutzer[nutzer].get('name') or nutzer)}</b>.</p>")
     teile.append(f"<p>Daten: <code>{e(str(z.daten))}</code> · <a href=\"/geraet\">Gerät bestätigen</a></p>")
+    if z.auto_bestaetigen:
+        teile.append("<p>Gerätecodes werden in diesem Lauf sofort bestätigt.</p>")
 
     teile.append("<h2>Aufnahmen</h2>")
     if not z.aufnahmen:
         teile.append("<p>Noch keine.</p>")
     else:
         zeilen = ["<tr><th>Id</th><th>Nutzer</th><th>Titel</th><th>Beginn</th><th>Status</th>"
-                  "<th>Stücke</th><th>Notizen</th><th>Lücken</th></tr>"]
+                  "<th>Stücke</th><th>Befunde</th><th>Notizen</th><th>Lücken</th></tr>"]
         for sid, a in sorted(z.aufnahmen.items(), key=lambda p: p[1]["angelegtMs"], reverse=True):
+            z.pruefungen_ergaenzen(a)
             status = "gelöscht" if a["geloescht"] else z.status(a)
             zeilen.append(
                 f"<tr><td>{aufnahme_link(sid)}</td><td>{e(a['nutzer'])}</td><td>{e(a['title'])}</td>"
                 f"<td>{e(a['startedAt'])}</td><td>{e(status)}</td><td>{stuecke_kurz(a)}</td>"
-                f"<td>{len(a['notizen'])}</td><td>{len(a['luecken'])}</td></tr>")
+                f"<td>{befunde_zahl(a)}</td><td>{len(a['notizen'])}</td><td>{len(a['luecken'])}</td></tr>")
         teile.append("<table>" + "".join(zeilen) + "</table>")
 
     offen = [g for g in z.geraete.values() if g["zustand"] == "offen" and time.monotonic() < g["ablauf"]]
@@ -82,6 +101,7 @@ def aufnahme_seite(z, anfrage, sid):
     a = z.aufnahmen.get(sid)
     if a is None:
         return html_antwort(404, "Aufnahme unbekannt", f"<p><code>{e(sid)}</code> gibt es hier nicht.</p>")
+    z.pruefungen_ergaenzen(a)
     teile = [
         "<p><a href=\"/\">Übersicht</a></p><table>",
         f"<tr><th>Id</th><td><code>{e(sid)}</code></td></tr>",
@@ -91,12 +111,18 @@ def aufnahme_seite(z, anfrage, sid):
         f"<tr><th>Dauer</th><td>{a['durationMs']} ms</td></tr>",
         f"<tr><th>Termin</th><td>{e(a['calendarEventId'] or '–')}</td></tr>",
         f"<tr><th>Ordner</th><td><code>{e(str(z.ordner(a)))}</code></td></tr>",
-        "</table><h2>Stücke</h2><table><tr><th>Spur</th><th>Nr.</th><th>Byte</th><th>SHA-256</th><th>Datei</th></tr>",
+        "</table><h2>Stücke</h2><table><tr><th>Spur</th><th>Nr.</th><th>Dauer</th><th>Kanäle</th><th>Byte</th>"
+        "<th>SHA-256</th><th>Datei</th><th>Befund</th><th>Anhören</th></tr>",
     ]
     for spur in a["tracks"]:
         for nr, s in sorted(a["stuecke"][spur].items(), key=lambda p: int(p[0])):
-            teile.append(f"<tr><td>{e(spur)}</td><td>{e(nr)}</td><td>{s['bytes']}</td>"
-                         f"<td><code>{e(s['sha256'])}</code></td><td>{e(s['datei'])}</td></tr>")
+            p = s["pruefung"]
+            dauer = "–" if p["dauer_ms"] is None else f"{p['dauer_ms'] / 1000:.3f} s"
+            befund = "<td>–</td>" if p["ok"] else f'<td class="befund">{e(p["befund"])}</td>'
+            quelle = f"/aufnahmen/{q(sid)}/stuecke/{q(spur)}/{q(nr)}"
+            teile.append(f"<tr><td>{e(spur)}</td><td>{e(nr)}</td><td>{dauer}</td><td>{p['kanaele'] or '–'}</td>"
+                         f"<td>{s['bytes']}</td><td><code>{e(s['sha256'])}</code></td><td>{e(s['datei'])}</td>"
+                         f'{befund}<td><audio controls preload="none" src="{e(quelle)}"></audio></td></tr>')
     teile.append("</table><h2>Notizen</h2><ul>")
     for n in a["notizen"]:
         teile.append(f"<li>{n['beiMs']} ms: {e(n['text'])}</li>")
@@ -112,6 +138,45 @@ def aufnahme_seite(z, anfrage, sid):
         ziel = "/aufnahmen/" + urllib.parse.quote(sid, safe="") + "/loeschen"
         teile.append(f'<form method="post" action="{e(ziel)}"><button>Im Portal löschen</button></form>')
     return html_antwort(200, "Aufnahme " + (a["title"] or sid), "\n".join(teile))
+
+
+def bereich(wert, laenge):
+    """(first, last) byte of a Range header's one range; None for the whole file (no header, an
+    invalid one, or one this service does not serve: several ranges, another unit), False when
+    the range lies past the end."""
+    treffer = BEREICH.fullmatch(wert.strip()) if wert else None
+    if treffer is None or treffer.group(1) == treffer.group(2) == "":
+        return None
+    von, bis = treffer.group(1), treffer.group(2)
+    if von == "":  # the last n bytes
+        n = int(bis)
+        return (max(0, laenge - n), laenge - 1) if n and laenge else False
+    von = int(von)
+    if bis != "" and int(bis) < von:
+        return None  # no valid range: the header does not count
+    if von >= laenge:
+        return False
+    return von, laenge - 1 if bis == "" else min(int(bis), laenge - 1)
+
+
+def stueck_datei(z, anfrage, sid, spur, nr):
+    """The stored chunk for the page's player; players ask for byte ranges to seek."""
+    a = z.aufnahmen.get(sid)
+    eintrag = a["stuecke"].get(spur, {}).get(nr) if a else None
+    try:
+        daten = (z.ordner(a) / eintrag["datei"]).read_bytes() if eintrag else None
+    except OSError:
+        daten = None
+    if daten is None:
+        return html_antwort(404, "Stück unbekannt", "<p><a href=\"/\">Übersicht</a></p>")
+    kopf = [("Accept-Ranges", "bytes")]
+    teil = bereich(anfrage.kopfwert("Range"), len(daten))
+    if teil is False:
+        return Antwort(416, b"", None, kopf + [("Content-Range", f"bytes */{len(daten)}")])
+    if teil is None:
+        return Antwort(200, daten, "audio/mp4", kopf)
+    von, bis = teil
+    return Antwort(206, daten[von:bis + 1], "audio/mp4", kopf + [("Content-Range", f"bytes {von}-{bis}/{len(daten)}")])
 
 
 def aufnahme_loeschen(z, anfrage, sid):
@@ -160,6 +225,7 @@ def routen():
     return [
         ("GET", ("",), uebersicht),
         ("GET", ("aufnahmen", "{}"), aufnahme_seite),
+        ("GET", ("aufnahmen", "{}", "stuecke", "{}", "{}"), stueck_datei),
         ("POST", ("aufnahmen", "{}", "loeschen"), aufnahme_loeschen),
         ("GET", ("geraet",), geraet_seite),
         ("POST", ("geraet",), geraet_entscheiden),

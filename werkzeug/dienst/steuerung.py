@@ -18,6 +18,10 @@ def zustand(z, anfrage):
     return json_antwort(200, z.sicht())
 
 
+def befunde(z, anfrage):
+    return json_antwort(200, {"befunde": z.befunde()})
+
+
 def empfangen(z, anfrage):
     seit = (anfrage.parameter().get("seit") or ["0"])[0]
     if not seit.isdigit():
@@ -195,6 +199,7 @@ def routen():
     s = "_steuerung"
     return [
         ("GET", (s, "zustand"), zustand),
+        ("GET", (s, "befunde"), befunde),
         ("GET", (s, "empfangen"), empfangen),
         ("POST", (s, "zuruecksetzen"), zuruecksetzen),
         ("POST", (s, "einstellungen"), einstellungen),

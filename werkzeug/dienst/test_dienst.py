@@ -5,12 +5,15 @@ import hashlib
 import http.client
 import json
 import signal
+import socket
+import subprocess
 import time
 import urllib.parse
+from pathlib import Path
 
 import pytest
 
-from klient import Dienst
+from klient import PYTHON, Dienst
 
 ANLEGEN = {
     "title": "Wochenrunde",
@@ -439,3 +442,187 @@ def test_pfade_methoden_und_rahmen(dienst):
     a = dienst.anfrage("POST", "/api/v1/aufnahmen", b"3\r\n{}\n\r\n0\r\n\r\n",
                        {"Transfer-Encoding": "chunked", "Content-Type": "application/json"}, token=token)
     assert a.status == 411
+
+
+# Checks of received chunks, and where their findings show
+
+def test_jedes_stueck_wird_geprueft_die_antwort_bleibt(dienst, tondatei):
+    token = dienst.token()
+    sid = anlegen(dienst, token, tracks=["system", "mic", "extra"])
+    stereo, mono = tondatei(2, 48000).read_bytes(), tondatei(1, 48000).read_bytes()
+    stuecke = [("system", 0, stereo), ("mic", 0, mono), ("extra", 0, stereo), ("mic", 1, stereo),
+               ("system", 1, b"kodiert system 1")]
+    for spur, nr, daten in stuecke:
+        a = stueck(dienst, token, sid, spur, nr, daten)
+        assert (a.status, a.json()) == (200, {"sha256": hashlib.sha256(daten).hexdigest(), "bytes": len(daten)})
+    assert stueck(dienst, token, sid, "mic", 1, stereo).json()["schonDa"] is True
+
+    gesehen = dienst.aufnahme(sid)["stuecke"]
+    assert gesehen["system"]["0"]["pruefung"] == {
+        "ok": True, "befund": None, "dauer_ms": 1000.0, "frames": 48000, "kanaele": 2, "rate": 48000,
+        "aac_typ": 2, "vorlauf_frames": 1024}
+    assert [gesehen["mic"]["0"]["pruefung"]["ok"], gesehen["extra"]["0"]["pruefung"]["ok"]] == [True, True]
+    assert dienst.befunde() == [
+        {"aufnahme": sid, "spur": "mic", "nr": 1, "befund": "2 Kanäle statt 1"},
+        {"aufnahme": sid, "spur": "system", "nr": 1, "befund": "keine MP4-Datei (ftyp fehlt)"},
+    ]
+
+
+def test_befunde_ueber_alle_aufnahmen_geordnet(dienst):
+    dienst.einstellungen(naechste_ids=["b", "a"])
+    token = dienst.token()
+    for sid in (anlegen(dienst, token), anlegen(dienst, token)):
+        for nr in (10, 2):
+            stueck(dienst, token, sid, "mic", nr, b"x")
+    assert [(b["aufnahme"], b["nr"]) for b in dienst.befunde()] == [("a", 2), ("a", 10), ("b", 2), ("b", 10)]
+
+
+def test_stuecke_von_frueher_werden_nachgeprueft(tmp_path, tondatei):
+    daten = tmp_path / "d"
+    with Dienst(daten) as d:
+        token = d.token()
+        sid = anlegen(d, token)
+        stueck(d, token, sid, "system", 0, tondatei(2, 48000).read_bytes())
+        stueck(d, token, sid, "mic", 0, tondatei(1, 48000).read_bytes())
+    # As a service before the checks left them: no "pruefung", and one file lost since.
+    zustand = json.loads((daten / "zustand.json").read_text())
+    for eintraege in zustand["aufnahmen"][sid]["stuecke"].values():
+        for eintrag in eintraege.values():
+            del eintrag["pruefung"]
+    (daten / "zustand.json").write_text(json.dumps(zustand))
+    (daten / "aufnahmen" / sid / "mic-00000.m4a").unlink()
+
+    with Dienst(daten) as d:
+        assert d.anfrage("GET", "/").status == 200
+        assert d.anfrage("GET", f"/aufnahmen/{sid}").status == 200
+        assert d.befunde() == [{"aufnahme": sid, "spur": "mic", "nr": 0,
+                                "befund": "Datei unlesbar: No such file or directory"}]
+        assert d.aufnahme(sid)["stuecke"]["system"]["0"]["pruefung"]["frames"] == 48000
+    behalten = json.loads((daten / "zustand.json").read_text())["aufnahmen"][sid]["stuecke"]
+    assert behalten["system"]["0"]["pruefung"]["ok"] is True
+
+
+def test_seiten_zeigen_pruefung_und_spieler(dienst, tondatei):
+    dienst.einstellungen(naechste_ids=["a b/ü<x>"])
+    token = dienst.token()
+    sid = anlegen(dienst, token)
+    stereo = tondatei(2, 30 * 48000).read_bytes()
+    stueck(dienst, token, sid, "system", 0, stereo)
+    stueck(dienst, token, sid, "system", 1, stereo)
+    stueck(dienst, token, sid, "mic", 0, b"<kodiert>")
+
+    uebersicht = dienst.anfrage("GET", "/").koerper.decode()
+    assert f"system: 2 ({2 * len(stereo)} Byte), 60.000 s" in uebersicht
+    assert "mic: 1 (9 Byte), 0.000 s" in uebersicht
+    assert '<td><span class="befund">1</span></td>' in uebersicht
+
+    seite = dienst.anfrage("GET", "/aufnahmen/" + urllib.parse.quote(sid, safe="")).koerper.decode()
+    assert "<x>" not in seite and "a b/ü&lt;x&gt;" in seite
+    quelle = "/aufnahmen/a%20b%2F%C3%BC%3Cx%3E/stuecke/system/1"
+    assert f'<audio controls preload="none" src="{quelle}"></audio>' in seite
+    assert f"<td>30.000 s</td><td>2</td><td>{len(stereo)}</td><td><code>{hashlib.sha256(stereo).hexdigest()}" in seite
+    assert '<td class="befund">keine MP4-Datei (ftyp fehlt)</td>' in seite
+    a = dienst.anfrage("GET", quelle)
+    assert (a.status, a.kopf["Content-Type"], a.koerper) == (200, "audio/mp4", stereo)
+
+
+STUECK_INHALT = b"0123456789abcdef"
+
+
+@pytest.mark.parametrize("bereich, status, inhalt, content_range", [
+    ("bytes=0-9", 206, STUECK_INHALT[:10], "bytes 0-9/16"),
+    ("bytes=10-", 206, STUECK_INHALT[10:], "bytes 10-15/16"),
+    ("bytes=12-99", 206, STUECK_INHALT[12:], "bytes 12-15/16"),
+    ("bytes=-4", 206, STUECK_INHALT[-4:], "bytes 12-15/16"),
+    ("bytes=-99", 206, STUECK_INHALT, "bytes 0-15/16"),
+    ("bytes=16-", 416, b"", "bytes */16"),
+    ("bytes=-0", 416, b"", "bytes */16"),
+    ("bytes=5-2", 200, STUECK_INHALT, None),
+    ("bytes=0-1,4-5", 200, STUECK_INHALT, None),
+    ("zeilen=0-1", 200, STUECK_INHALT, None),
+])
+def test_stueck_fuer_den_spieler_in_bereichen(dienst, bereich, status, inhalt, content_range):
+    token = dienst.token()
+    sid = anlegen(dienst, token)
+    stueck(dienst, token, sid, "mic", 3, STUECK_INHALT)
+    a = dienst.anfrage("GET", f"/aufnahmen/{sid}/stuecke/mic/3", kopf={"Range": bereich})
+    assert (a.status, a.koerper, a.kopf["Content-Range"]) == (status, inhalt, content_range)
+    assert a.kopf["Accept-Ranges"] == "bytes"
+
+
+def test_stueck_fuer_den_spieler_unbekannt(dienst):
+    token = dienst.token()
+    sid = anlegen(dienst, token)
+    stueck(dienst, token, sid, "mic", 3, STUECK_INHALT)
+    assert dienst.anfrage("GET", f"/aufnahmen/{sid}/stuecke/mic/3").koerper == STUECK_INHALT
+    for pfad in ("andere/stuecke/mic/3", f"{sid}/stuecke/system/3", f"{sid}/stuecke/mic/4", f"{sid}/stuecke/mic/03"):
+        assert dienst.anfrage("GET", "/aufnahmen/" + pfad).status == 404, pfad
+
+
+def test_auto_bestaetigen_nur_fuer_diesen_lauf(tmp_path):
+    daten = tmp_path / "d"
+
+    def neuer_code(d):
+        code = d.anfrage("POST", "/api/auth/device/code", CODE_ANFRAGE).json()
+        return token_abfrage(d, code["device_code"])
+
+    with Dienst(daten, auto_bestaetigen=True) as d:
+        d.einstellungen(langsam_pruefen=False)
+        assert neuer_code(d).status == 200
+        d.zuruecksetzen()  # the flag belongs to the process, not to the state
+        d.einstellungen(langsam_pruefen=False)
+        assert neuer_code(d).status == 200
+        assert (d.zustand()["einstellungen"]["auto_bestaetigen"], d.zustand()["auto_bestaetigen_lauf"]) == (False, True)
+        assert "in diesem Lauf sofort bestätigt" in d.anfrage("GET", "/").koerper.decode()
+    gespeichert = (daten / "zustand.json").read_text()
+    assert json.loads(gespeichert)["einstellungen"]["auto_bestaetigen"] is False
+    assert "auto_bestaetigen_lauf" not in gespeichert
+
+    with Dienst(daten) as d:
+        assert neuer_code(d).json()["error"] == "authorization_pending"
+        assert d.zustand()["auto_bestaetigen_lauf"] is False
+
+
+# bericht.py against the running service
+
+BERICHT = Path(__file__).resolve().with_name("bericht.py")
+
+
+def bericht(adresse, *argumente):
+    lauf = subprocess.run([PYTHON, str(BERICHT), "--adresse", adresse, *argumente], capture_output=True,
+                          timeout=60)
+    return lauf.returncode, lauf.stdout.decode().splitlines()
+
+
+def test_bericht_ueber_die_aufnahmen(dienst, tondatei):
+    assert bericht(dienst.adresse) == (1, ["Keine Aufnahme", f"Übersicht: {dienst.adresse}/"])
+
+    dienst.einstellungen(naechste_ids=["a b"])
+    token = dienst.token()
+    sid = anlegen(dienst, token, title="Wochen\nrunde")
+    stueck(dienst, token, sid, "system", 0, tondatei(2, 30 * 48000).read_bytes())
+    stueck(dienst, token, sid, "mic", 0, tondatei(1, 30 * 48000).read_bytes())
+    stueck(dienst, token, sid, "mic", 1, tondatei(1, 4800).read_bytes())
+    dienst.anfrage("PUT", sid_pfad(sid, "notizen"), {"notizen": [{"id": "n1", "beiMs": 0, "text": "x"}]}, token=token)
+    angelegt = dienst.aufnahme(sid)["angelegtMs"]
+
+    code, zeilen = bericht(dienst.adresse, "--seit", str(angelegt))
+    assert code == 0, zeilen
+    assert zeilen[0].startswith("Aufnahme „Wochen runde“ (a b), ") and zeilen[0].endswith(", Status uploading")
+    assert zeilen[1:] == ["  system: 1 Stück, 30.000 s · mic: 2 Stücke, 30.100 s",
+                          "  Notizen: 1 · Lücken: 0 · Befunde: 0",
+                          f"  {dienst.adresse}/aufnahmen/a%20b",
+                          f"Übersicht: {dienst.adresse}/"]
+    assert bericht(dienst.adresse, "--seit", str(angelegt + 1))[0] == 1
+
+    stueck(dienst, token, sid, "system", 1, b"kodiert system 1")
+    code, zeilen = bericht(dienst.adresse)
+    assert code == 2
+    assert "  Befund system/1: keine MP4-Datei (ftyp fehlt)" in zeilen
+
+
+def test_bericht_ohne_dienst(tmp_path):
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        frei = s.getsockname()[1]
+    assert bericht(f"http://127.0.0.1:{frei}") == (3, [])

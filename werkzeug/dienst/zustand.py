@@ -17,6 +17,8 @@ import threading
 import time
 from pathlib import Path
 
+import mp4
+
 STANDARD_NUTZER = {
     "id": "nutzer-1",
     "name": "Erika Mustermann",
@@ -50,6 +52,8 @@ ENDSTATUS = ("ready", "failed")
 EINMAL_GUELTIG_S = 120
 EMPFANGEN_MAX = 20000
 SICHERER_NAME = re.compile(r"[A-Za-z0-9_-]{1,64}")
+# Channels each track's chunks must have; other tracks may have any.
+SPUR_KANAELE = {"system": 2, "mic": 1}
 
 
 def jetzt_ms():
@@ -86,10 +90,16 @@ def atomar_schreiben(pfad: Path, daten: bytes):
     os.replace(tmp, pfad)
 
 
+def stueck_pruefen(spur, daten):
+    return mp4.pruefen(daten, SPUR_KANAELE.get(spur))
+
+
 class Zustand:
-    def __init__(self, daten: Path):
+    def __init__(self, daten: Path, auto_bestaetigen=False):
         self.sperre = threading.RLock()
         self.daten = Path(daten)
+        # From the command line: for this process only, so neither saved nor touched by a reset.
+        self.auto_bestaetigen = auto_bestaetigen
         self.daten.mkdir(parents=True, exist_ok=True)
         self.leeren()
         self._laden()
@@ -177,6 +187,37 @@ class Zustand:
             vergangen -= dauer
         return aufnahme["ergebnis"]
 
+    def pruefungen_ergaenzen(self, aufnahme):
+        """Checks the chunks stored before each chunk kept its check, and keeps the results."""
+        neu = False
+        for spur, stuecke in aufnahme["stuecke"].items():
+            for eintrag in stuecke.values():
+                if "pruefung" in eintrag:
+                    continue
+                try:
+                    daten = (self.ordner(aufnahme) / eintrag["datei"]).read_bytes()
+                    eintrag["pruefung"] = stueck_pruefen(spur, daten)
+                except OSError as e:
+                    pruefung = mp4.pruefen(b"", None)
+                    pruefung["befund"] = f"Datei unlesbar: {e.strerror or e}"
+                    eintrag["pruefung"] = pruefung
+                neu = True
+        if neu:
+            self.sichern()
+
+    def befunde(self):
+        """Every chunk that failed its check, over all recordings, in order."""
+        with self.sperre:
+            liste = []
+            for sid, a in self.aufnahmen.items():
+                self.pruefungen_ergaenzen(a)
+                for spur, stuecke in a["stuecke"].items():
+                    for nr, eintrag in stuecke.items():
+                        if not eintrag["pruefung"]["ok"]:
+                            liste.append({"aufnahme": sid, "spur": spur, "nr": int(nr),
+                                          "befund": eintrag["pruefung"]["befund"]})
+            return sorted(liste, key=lambda b: (b["aufnahme"], b["spur"], b["nr"]))
+
     # Device codes
 
     def geraet_nach_user_code(self, user_code):
@@ -244,6 +285,7 @@ class Zustand:
     # Views for the control interface and the pages
 
     def aufnahme_sicht(self, aufnahme):
+        self.pruefungen_ergaenzen(aufnahme)
         sicht = dict(aufnahme)
         sicht["status"] = self.status(aufnahme)
         sicht["ordnerPfad"] = str(self.ordner(aufnahme))
@@ -266,4 +308,5 @@ class Zustand:
                 "einstellungen": self.einstellungen,
                 "stoerungen": self.stoerungen,
                 "daten": str(self.daten),
+                "auto_bestaetigen_lauf": self.auto_bestaetigen,
             }

@@ -6,6 +6,9 @@ pakete=(
   g++ cmake ninja-build make pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev
   nlohmann-json3-dev libfmt-dev
+  # FFmpeg: Debian's libraries natively; for Windows its source package, built with nasm, and
+  # Debian's ffmpeg to decode what the program encoded.
+  libavcodec-dev libavformat-dev libavutil-dev nasm dpkg-dev ffmpeg
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 xvfb xauth pulseaudio pulseaudio-utils x11-apps imagemagick
   python3 python3-pytest

@@ -87,11 +87,6 @@ std::expected<Com<IMFMediaType>, std::string> audiotyp(Art art, std::uint16_t ka
   return typ;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> mp4_pruefen(std::vector<std::uint8_t> bytes) {
-  if (bytes.size() >= 8 && std::memcmp(bytes.data() + 4, "ftyp", 4) == 0) return bytes;
-  return std::unexpected(fmt::format("Stück ohne MP4-Kopf ({} Byte)", bytes.size()));
-}
-
 std::expected<std::vector<std::uint8_t>, std::string> strom_lesen(IStream* strom) {
   if (!strom) return fehler(E_POINTER);
   STATSTG stand{};
@@ -207,7 +202,7 @@ std::expected<std::vector<std::uint8_t>, std::string> AacKodierer::abschliessen(
     auto bytes = strom_lesen(speicher->strom.get());
     speicher->strom.freigeben();
     if (!bytes) return bytes;
-    return mp4_pruefen(std::move(*bytes));
+    return kern::spur::mp4_pruefen(std::move(*bytes));
   }
   auto& datei = std::get<Datei>(ziel_);
   auto bytes = datei_holen(datei.pfad);

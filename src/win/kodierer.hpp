@@ -46,10 +46,6 @@ enum class Art { Aac, Pcm };
 // The encoded stream's type (Aac) or the input's (Pcm), 16 bits per sample.
 std::expected<Com<IMFMediaType>, std::string> audiotyp(Art art, std::uint16_t kanaele, std::uint32_t frames_pro_sekunde);
 
-// The bytes of a memory target, or "Stück ohne MP4-Kopf ({} Byte)" when they do not begin with an
-// MP4 file-type box.
-std::expected<std::vector<std::uint8_t>, std::string> mp4_pruefen(std::vector<std::uint8_t> bytes);
-
 // The whole content of a stream, read from its start wherever its seek pointer stands.
 std::expected<std::vector<std::uint8_t>, std::string> strom_lesen(IStream* strom);
 

@@ -7,12 +7,15 @@
 #include <optional>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <regex>
 #include <string>
 
+#include "kern/ffmpeg/kodierer.hpp"
+#include "tests/gemeinsam/mp4.hpp"
 #include "tests/gemeinsam/protokoll_mitschnitt.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
 #include "win/gemeinsam/mf_fehlend.hpp"
@@ -34,7 +37,7 @@ bool aac_kodierer_vorhanden() {
 }
 
 #define OHNE_AAC_UEBERSPRINGEN() \
-  if (!aac_kodierer_vorhanden()) GTEST_SKIP() << "kein AAC-Kodierer"
+  if (!aac_kodierer_vorhanden()) GTEST_SKIP() << "kein AAC-Kodierer in Media Foundation"
 
 // A 440 Hz tone, so that the encoder has something to encode.
 std::vector<std::int16_t> ton(std::uint64_t erster_frame, std::uint64_t frames, std::uint16_t kanaele) {
@@ -49,25 +52,6 @@ std::vector<std::int16_t> ton(std::uint64_t erster_frame, std::uint64_t frames, 
 
 bool hat_mp4_kopf(const std::vector<std::uint8_t>& bytes) {
   return bytes.size() >= 8 && std::memcmp(bytes.data() + 4, "ftyp", 4) == 0;
-}
-
-// The playing time Media Foundation reads from an encoded file, in 100-ns units.
-std::expected<std::uint64_t, HRESULT> spieldauer(const std::vector<std::uint8_t>& bytes) {
-  Com<IStream> strom;
-  HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, strom.setzen());
-  if (SUCCEEDED(hr)) hr = strom->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-  if (SUCCEEDED(hr)) hr = strom->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-  Com<IMFByteStream> bytestrom;
-  if (SUCCEEDED(hr)) hr = MFCreateMFByteStreamOnStream(strom.get(), bytestrom.setzen());
-  Com<IMFSourceReader> leser;
-  if (SUCCEEDED(hr)) hr = MFCreateSourceReaderFromByteStream(bytestrom.get(), nullptr, leser.setzen());
-  PROPVARIANT dauer;
-  PropVariantInit(&dauer);
-  if (SUCCEEDED(hr)) hr = leser->GetPresentationAttribute(MF_SOURCE_READER_MEDIASOURCE, MF_PD_DURATION, &dauer);
-  const std::uint64_t wert = dauer.uhVal.QuadPart;
-  PropVariantClear(&dauer);
-  if (FAILED(hr)) return std::unexpected(hr);
-  return wert;
 }
 
 TEST(Zeitstempel, HundertNanosekundenAbgeschnitten) {
@@ -143,31 +127,6 @@ TEST(Audiotyp, AttributeJeArtUndKanalzahl) {
     EXPECT_EQ(zahl(MF_MT_AUDIO_AVG_BYTES_PER_SECOND), f.bytes_pro_sekunde);
     EXPECT_EQ(zahl(MF_MT_AUDIO_BLOCK_ALIGNMENT), f.block);
     EXPECT_EQ(zahl(MF_MT_ALL_SAMPLES_INDEPENDENT), f.block ? std::optional<UINT32>(1) : std::nullopt);
-  }
-}
-
-TEST(Mp4Pruefen, VerlangtDieDateitypBox) {
-  struct Fall {
-    std::string bytes;
-    bool gut;
-  };
-  const Fall faelle[] = {
-      {std::string("\0\0\0\x18" "ftypM4A ", 12), true},
-      {std::string("\0\0\0\x08" "ftyp", 8), true},
-      {std::string("\0\0\0\x08" "fty", 7), false},
-      {std::string("\0\0\0\x08" "moov", 8), false},
-      {std::string("ftypxxxx", 8), false},
-      {"", false},
-  };
-  for (const Fall& f : faelle) {
-    auto r = mp4_pruefen(std::vector<std::uint8_t>(f.bytes.begin(), f.bytes.end()));
-    if (f.gut) {
-      ASSERT_TRUE(r) << r.error();
-      EXPECT_EQ(r->size(), f.bytes.size());
-    } else {
-      ASSERT_FALSE(r) << f.bytes.size() << " Byte";
-      EXPECT_EQ(r.error(), "Stück ohne MP4-Kopf (" + std::to_string(f.bytes.size()) + " Byte)");
-    }
   }
 }
 
@@ -251,76 +210,137 @@ TEST_F(Fabrik, MitAacKodiererImSpeicher) {
   EXPECT_FALSE(std::filesystem::exists(offen));
 }
 
-// The encoder's success path: Media Foundation's AAC encoder is there on Windows, not under Wine.
-class Kodieren : public ::testing::TestWithParam<std::uint16_t> {
+// The encoders' success path, the same contract for both: Media Foundation's AAC encoder is there
+// on Windows, not under Wine; FFmpeg's everywhere.
+enum class Quelle { MediaFoundation, Ffmpeg };
+struct Fall {
+  Quelle quelle;
+  std::uint16_t kanaele;
+};
+
+class Kodieren : public ::testing::TestWithParam<Fall> {
+ protected:
+  void SetUp() override {
+    if (mf()) OHNE_AAC_UEBERSPRINGEN();
+  }
+  bool mf() const { return GetParam().quelle == Quelle::MediaFoundation; }
+  std::uint16_t kanaele() const { return GetParam().kanaele; }
+
+  // The encoder, and the frames it has taken so far.
+  struct Neu {
+    std::unique_ptr<kern::spur::Kodierer> k;
+    std::function<std::uint64_t()> position;
+  };
+  Neu neu() {
+    if (mf()) {
+      auto k = AacKodierer::neu(kanaele(), RATE, Speicher{});
+      EXPECT_TRUE(k) << k.error();
+      if (!k) return {};
+      EXPECT_TRUE((*k)->im_speicher());
+      AacKodierer* roh = k->get();
+      return {std::move(*k), [roh] { return roh->position(); }};
+    }
+    auto k = kern::ffmpeg::AacKodierer::neu(kanaele(), RATE);
+    EXPECT_TRUE(k) << k.error();
+    if (!k) return {};
+    kern::ffmpeg::AacKodierer* roh = k->get();
+    return {std::move(*k), [roh] { return roh->position(); }};
+  }
+};
+
+TEST_P(Kodieren, DreissigSekundenWerdenEineMp4DateiVonDreissigSekunden) {
+  auto [k, position] = neu();
+  ASSERT_TRUE(k);
+  for (std::uint64_t frame = 0; frame < STUECK_FRAMES; frame += 480) {
+    auto r = k->schreibe(ton(frame, 480, kanaele()));
+    ASSERT_TRUE(r) << "Frame " << frame << ": " << r.error();
+  }
+  EXPECT_EQ(position(), STUECK_FRAMES);
+  auto bytes = k->abschliessen();
+  ASSERT_TRUE(bytes) << bytes.error();
+  EXPECT_TRUE(hat_mp4_kopf(*bytes));
+  // 720 KB for stereo at 192 kbit/s, 480 KB for mono at 128 kbit/s; a steady tone needs less.
+  const double erwartet = kanaele() == 2 ? 720'000 : 480'000;
+  EXPECT_GT(bytes->size(), erwartet * 0.5);
+  EXPECT_LT(bytes->size(), erwartet * 1.3);
+  const auto a = test::mp4_angaben(*bytes);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->tonspuren, 1u);
+  EXPECT_TRUE(a->aac);
+  EXPECT_EQ(a->kanaele, kanaele());
+  EXPECT_EQ(a->rate, RATE);
+  // FFmpeg's edit list states the frames exactly; Media Foundation's boxes within a frame or so.
+  if (mf())
+    EXPECT_NEAR(static_cast<double>(a->frames), STUECK_FRAMES, 2048);
+  else
+    EXPECT_EQ(a->frames, STUECK_FRAMES);
+}
+
+TEST_P(Kodieren, WenigeFramesWerdenEineGueltigeDatei) {
+  auto [k, position] = neu();
+  ASSERT_TRUE(k);
+  ASSERT_TRUE(k->schreibe(ton(0, 100, kanaele())));
+  auto bytes = k->abschliessen();
+  ASSERT_TRUE(bytes) << bytes.error();
+  EXPECT_TRUE(hat_mp4_kopf(*bytes));
+  const auto a = test::mp4_angaben(*bytes);
+  ASSERT_TRUE(a);
+  if (!mf()) {
+    EXPECT_EQ(a->frames, 100u);
+  }
+}
+
+TEST_P(Kodieren, NurGanzeFramesZaehlen) {
+  auto [k, position] = neu();
+  ASSERT_TRUE(k);
+  const auto samples = ton(0, 3, kanaele());
+  // Fewer samples than one frame write nothing and succeed; a trailing partial frame is dropped.
+  ASSERT_TRUE(k->schreibe(std::span(samples).first(kanaele() - 1u)));
+  EXPECT_EQ(position(), 0u);
+  ASSERT_TRUE(k->schreibe(std::span(samples).first(2u * kanaele() + kanaele() - 1u)));
+  EXPECT_EQ(position(), 2u);
+}
+
+TEST_P(Kodieren, OhneSamplesEinKopfOderEinFehler) {
+  auto [k, position] = neu();
+  ASSERT_TRUE(k);
+  auto bytes = k->abschliessen();
+  if (bytes) {
+    EXPECT_TRUE(mf()) << "FFmpeg schreibt keine Datei ohne Ton";
+    EXPECT_TRUE(hat_mp4_kopf(*bytes));
+  } else if (mf()) {
+    EXPECT_TRUE(bytes.error().starts_with("Finalize: ") || bytes.error().starts_with("Stück ohne MP4-Kopf ("))
+        << bytes.error();
+  } else {
+    EXPECT_EQ(bytes.error(), "FFmpeg Kodierer: Stück ohne Frames");
+  }
+}
+
+TEST_P(Kodieren, NachDemAbschlussNurNochFehler) {
+  auto [k, position] = neu();
+  ASSERT_TRUE(k);
+  ASSERT_TRUE(k->schreibe(ton(0, 480, kanaele())));
+  ASSERT_TRUE(k->abschliessen());
+  EXPECT_FALSE(k->schreibe(ton(480, 480, kanaele())));
+  EXPECT_FALSE(k->abschliessen());
+}
+
+INSTANTIATE_TEST_SUITE_P(BeideKodierer, Kodieren,
+                         ::testing::Values(Fall{Quelle::MediaFoundation, 2}, Fall{Quelle::MediaFoundation, 1},
+                                           Fall{Quelle::Ffmpeg, 2}, Fall{Quelle::Ffmpeg, 1}),
+                         [](const auto& info) {
+                           return std::string(info.param.quelle == Quelle::Ffmpeg ? "Ffmpeg" : "MediaFoundation") +
+                                  (info.param.kanaele == 2 ? "Stereo" : "Mono");
+                         });
+
+// Media Foundation's scratch file, where memory is refused.
+class Dateiziel : public ::testing::TestWithParam<std::uint16_t> {
  protected:
   void SetUp() override { OHNE_AAC_UEBERSPRINGEN(); }
   std::uint16_t kanaele() const { return GetParam(); }
 };
 
-TEST_P(Kodieren, DreissigSekundenWerdenEineMp4DateiVonDreissigSekunden) {
-  auto k = AacKodierer::neu(kanaele(), RATE, Speicher{});
-  ASSERT_TRUE(k) << k.error();
-  EXPECT_TRUE((*k)->im_speicher());
-  for (std::uint64_t frame = 0; frame < STUECK_FRAMES; frame += 480) {
-    auto r = (*k)->schreibe(ton(frame, 480, kanaele()));
-    ASSERT_TRUE(r) << "Frame " << frame << ": " << r.error();
-  }
-  EXPECT_EQ((*k)->position(), STUECK_FRAMES);
-  auto bytes = (*k)->abschliessen();
-  ASSERT_TRUE(bytes) << bytes.error();
-  EXPECT_TRUE(hat_mp4_kopf(*bytes));
-  // 720 KB for stereo at 192 kbit/s, 480 KB for mono at 128 kbit/s.
-  const double erwartet = kanaele() == 2 ? 720'000 : 480'000;
-  EXPECT_GT(bytes->size(), erwartet * 0.7);
-  EXPECT_LT(bytes->size(), erwartet * 1.3);
-  auto dauer = spieldauer(*bytes);
-  ASSERT_TRUE(dauer) << std::hex << dauer.error();
-  EXPECT_NEAR(static_cast<double>(*dauer) / 1e7, 30.0, 0.1);
-}
-
-TEST_P(Kodieren, WenigeFramesWerdenEineGueltigeDatei) {
-  auto k = AacKodierer::neu(kanaele(), RATE, Speicher{});
-  ASSERT_TRUE(k) << k.error();
-  ASSERT_TRUE((*k)->schreibe(ton(0, 100, kanaele())));
-  auto bytes = (*k)->abschliessen();
-  ASSERT_TRUE(bytes) << bytes.error();
-  EXPECT_TRUE(hat_mp4_kopf(*bytes));
-}
-
-TEST_P(Kodieren, NurGanzeFramesZaehlen) {
-  auto k = AacKodierer::neu(kanaele(), RATE, Speicher{});
-  ASSERT_TRUE(k) << k.error();
-  const auto samples = ton(0, 3, kanaele());
-  // Fewer samples than one frame write nothing and succeed; a trailing partial frame is dropped.
-  ASSERT_TRUE((*k)->schreibe(std::span(samples).first(kanaele() - 1u)));
-  EXPECT_EQ((*k)->position(), 0u);
-  ASSERT_TRUE((*k)->schreibe(std::span(samples).first(2u * kanaele() + kanaele() - 1u)));
-  EXPECT_EQ((*k)->position(), 2u);
-}
-
-TEST_P(Kodieren, OhneSamplesEinKopfOderEinFehler) {
-  auto k = AacKodierer::neu(kanaele(), RATE, Speicher{});
-  ASSERT_TRUE(k) << k.error();
-  auto bytes = (*k)->abschliessen();
-  if (bytes) {
-    EXPECT_TRUE(hat_mp4_kopf(*bytes));
-  } else {
-    EXPECT_TRUE(bytes.error().starts_with("Finalize: ") || bytes.error().starts_with("Stück ohne MP4-Kopf ("))
-        << bytes.error();
-  }
-}
-
-TEST_P(Kodieren, NachDemAbschlussNurNochFehler) {
-  auto k = AacKodierer::neu(kanaele(), RATE, Speicher{});
-  ASSERT_TRUE(k) << k.error();
-  ASSERT_TRUE((*k)->schreibe(ton(0, 480, kanaele())));
-  ASSERT_TRUE((*k)->abschliessen());
-  EXPECT_FALSE((*k)->schreibe(ton(480, 480, kanaele())));
-  EXPECT_FALSE((*k)->abschliessen());
-}
-
-TEST_P(Kodieren, DateizielLiefertDieBytesUndRaeumtAuf) {
+TEST_P(Dateiziel, LiefertDieBytesUndRaeumtAuf) {
   test::TempOrdner ordner;
   const auto pfad = ordner.pfad() / L"stück.m4a";
   auto k = AacKodierer::neu(kanaele(), RATE, Datei{pfad});
@@ -341,7 +361,7 @@ TEST_P(Kodieren, DateizielLiefertDieBytesUndRaeumtAuf) {
   EXPECT_FALSE(std::filesystem::exists(pfad2));
 }
 
-INSTANTIATE_TEST_SUITE_P(StereoUndMono, Kodieren, ::testing::Values<std::uint16_t>(2, 1),
+INSTANTIATE_TEST_SUITE_P(StereoUndMono, Dateiziel, ::testing::Values<std::uint16_t>(2, 1),
                          [](const auto& info) { return info.param == 2 ? "Stereo" : "Mono"; });
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The encoder seam of the track writer: one encoder per 30-second chunk, made by a shared factory.
-// On Windows these are the Media Foundation AAC encoder and its factory.
+// Two implementations: Media Foundation's AAC encoder (Windows) and FFmpeg's (everywhere).
 
 #include <cstdint>
 #include <expected>
@@ -30,5 +30,9 @@ class KodiererFabrik {
   virtual std::expected<std::unique_ptr<Kodierer>, std::string> neu(std::uint16_t kanaele,
                                                                      std::uint32_t frames_pro_sekunde) const = 0;
 };
+
+// The encoded bytes when they begin with an MP4 file-type box (bytes 4 to 7 "ftyp"), else
+// "Stück ohne MP4-Kopf ({} Byte)".
+std::expected<std::vector<std::uint8_t>, std::string> mp4_pruefen(std::vector<std::uint8_t> bytes);
 
 }  // namespace kern::spur

@@ -18,11 +18,12 @@ function(tandorel_paket ziel msi fassung umfang programm)
                      COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${programm}>" "${stufe}/Tandorel.exe"
                      COMMAND ${CMAKE_COMMAND} -E copy "${TANDOREL_PAKET_SYMBOL}" "${stufe}/programm.ico"
                      COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:TandorelPaket>" "${stufe}/TandorelPaket.dll"
+                     COMMAND ${CMAKE_COMMAND} -E copy "${FFMPEG_INST}/LIZENZ.txt" "${stufe}/FFmpeg-Lizenz.txt"
                      COMMAND ${TANDOREL_WIXL} -a x64 -D Fassung=${fassung} -D FassungDanach=${danach} -D Umfang=${umfang}
                              -o "${msi}" "${quelle}"
                      WORKING_DIRECTORY "${stufe}"
-                     DEPENDS "${quelle}" "$<TARGET_FILE:${programm}>" "$<TARGET_FILE:TandorelPaket>"
+                     DEPENDS "${quelle}" "$<TARGET_FILE:${programm}>" "$<TARGET_FILE:TandorelPaket>" "${FFMPEG_INST}/LIZENZ.txt"
                      COMMENT "Paket ${msi}")
   add_custom_target(${ziel} ALL DEPENDS "${msi}")
-  add_dependencies(${ziel} symbole TandorelPaket ${programm})
+  add_dependencies(${ziel} symbole TandorelPaket ${programm} ffmpeg_bau)
 endfunction()

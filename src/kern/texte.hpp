@@ -193,7 +193,7 @@ struct V {
     AbmeldenAufnahmenOffen = 20,
     Fassung = 21,
     DatenordnerNichtNutzbar = 22,
-    MediaFoundationFehlt = 23,
+    EnthaeltFfmpeg = 23,
     GeraetWeg = 24,
     ServerVermisst = 25,
     StueckPasstNicht = 26,

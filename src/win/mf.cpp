@@ -2,10 +2,26 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
+#include <utility>
+
 #include "win/gemeinsam/systemfehler.hpp"
 
 namespace win::mf {
 namespace {
+
+constexpr ULONG MF_FASSUNG = 0x20070;
+
+struct Start {
+  std::mutex sperre;
+  // Guarded by `sperre`.
+  bool gestartet = false;
+  std::optional<std::string> fehler;
+};
+Start& start() {
+  static Start s;
+  return s;
+}
 
 struct Bindung {
   Funktionen f{};
@@ -56,6 +72,34 @@ std::expected<const Funktionen*, std::string> funktionen() {
   static const Bindung bindung = binden();
   if (!bindung.fehler.empty()) return std::unexpected(bindung.fehler);
   return &bindung.f;
+}
+
+std::expected<void, std::string> starten() {
+  std::string fehler;
+  if (const auto mf = funktionen(); !mf) {
+    fehler = fmt::format("Media Foundation: {}", mf.error());
+  } else if (const HRESULT hr = (*mf)->MFStartup(MF_FASSUNG, MFSTARTUP_FULL); FAILED(hr)) {
+    fehler = fmt::format("Media Foundation: {}", systemfehler::text_hr(hr));
+  }
+  Start& s = start();
+  std::lock_guard lock(s.sperre);
+  s.gestartet = fehler.empty();
+  s.fehler = fehler.empty() ? std::nullopt : std::optional(fehler);
+  if (!fehler.empty()) return std::unexpected(fehler);
+  return {};
+}
+
+std::optional<std::string> start_fehler() {
+  Start& s = start();
+  std::lock_guard lock(s.sperre);
+  return s.fehler;
+}
+
+void beenden() {
+  Start& s = start();
+  std::lock_guard lock(s.sperre);
+  if (!std::exchange(s.gestartet, false)) return;
+  if (const auto mf = funktionen()) (void)(*mf)->MFShutdown();
 }
 
 }  // namespace win::mf

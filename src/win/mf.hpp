@@ -8,6 +8,7 @@
 #include <mfreadwrite.h>
 
 #include <expected>
+#include <optional>
 #include <string>
 
 namespace win::mf {
@@ -27,5 +28,13 @@ struct Funktionen {
 // Loads mfplat.dll and mfreadwrite.dll from the system folder once; every later call gives the
 // same result. The error names the library or function and the system's reason.
 std::expected<const Funktionen*, std::string> funktionen();
+
+// MFStartup at the program's start. A failure is not the end: the recordings then use FFmpeg's
+// encoder. The error text is "Media Foundation: {}".
+std::expected<void, std::string> starten();
+// Why the start failed; none when it worked or was never tried (tests start it themselves).
+std::optional<std::string> start_fehler();
+// MFShutdown after a successful start; else nothing.
+void beenden();
 
 }  // namespace win::mf

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kern/fassung.hpp"
+#include "kern/ffmpeg/kodierer.hpp"
 #include "kern/oberflaeche/formularbau.hpp"
 #include "kern/oberflaeche/formulare.hpp"
 
@@ -124,7 +125,8 @@ Form einstellungen(float s, const Messung& m, const EinstellungenAnzeige& a) {
                static_cast<std::size_t>(std::clamp(a.sprache, 0, 2)), true);
   rechts.text(T::GiltFuerDieseApp, Schrift::Klein, 16);
   rechts.text(T::UeberTandorel, Schrift::Fett, 4);
-  rechts.text(texte::fuellen(V::Fassung, FASSUNG), Schrift::Text, 6);
+  rechts.text(texte::fuellen(V::Fassung, FASSUNG), Schrift::Text, 2);
+  rechts.text(texte::fuellen(V::EnthaeltFfmpeg, ffmpeg::fassung()), Schrift::Klein, 6);
   rechts.knoepfe({{id::EINSTELLUNGEN_HILFE, T::Hilfe},
                   {id::EINSTELLUNGEN_DATENSCHUTZ, T::Datenschutz},
                   {id::EINSTELLUNGEN_IMPRESSUM, T::Impressum},

@@ -23,7 +23,7 @@
 #include "win/gemeinsam/systemfehler.hpp"
 #include "win/gemeinsam/text.hpp"
 #include "win/gemeinsam/umgebung.hpp"
-#include "win/kodierer.hpp"
+#include "win/kodierer_wahl.hpp"
 #include "win/mf.hpp"
 #include "win/mikrofon.hpp"
 #include "win/thema.hpp"
@@ -35,8 +35,6 @@ using kern::texte::T;
 using kern::texte::V;
 
 namespace {
-
-constexpr ULONG MF_FASSUNG = 0x20070;
 
 void fehlerfenster(const std::string& text, UINT symbol) {
   MessageBoxW(nullptr, text::breit(text).c_str(), HAUPT_TITEL, symbol);
@@ -51,14 +49,6 @@ void zweite_instanz(const kern::oberflaeche::Befehlszeile& zeile) {
     }
   }
   fehlerfenster(std::string(kern::texte::t(T::TandorelLaeuftSchon)), MB_ICONINFORMATION);
-}
-
-std::expected<void, std::string> mf_starten() {
-  const auto mf = mf::funktionen();
-  if (!mf) return std::unexpected(fmt::format("Media Foundation: {}", mf.error()));
-  const HRESULT hr = (*mf)->MFStartup(MF_FASSUNG, MFSTARTUP_FULL);
-  if (FAILED(hr)) return std::unexpected(fmt::format("Media Foundation: {}", systemfehler::text_hr(hr)));
-  return {};
 }
 
 // Who is signed in may have changed since the last run: names and consent sentences are asked for
@@ -117,12 +107,8 @@ std::expected<Lauf, int> hochfahren(const kern::oberflaeche::Befehlszeile& zeile
     return std::unexpected(0);
   }
 
-  if (auto mf = mf_starten(); !mf) {
-    kern::protokoll::schreibe(mf.error());
-    fehlerfenster(kern::texte::fuellen(V::MediaFoundationFehlt, mf.error()), MB_ICONERROR);
-    return std::unexpected(1);
-  }
-  lauf.mf_gestartet = true;
+  // Without it (Windows N without the Media Feature Pack) the recordings use FFmpeg's encoder.
+  if (auto mf = mf::starten(); !mf) kern::protokoll::schreibe(mf.error());
 
   App app;
   app.einstellungen = kern::einstellungen::Einstellungen::laden(ordner);
@@ -248,10 +234,7 @@ void nachrichtenschleife() {
 
 void herunterfahren(Lauf& lauf) {
   mit_app([](App& app) { app.warteschlange->anhalten(); });
-  if (lauf.mf_gestartet) {
-    if (auto mf = mf::funktionen()) (void)(*mf)->MFShutdown();
-    lauf.mf_gestartet = false;
-  }
+  mf::beenden();
   if (!zelle().geliehen) zelle().app.reset();
   lauf.instanz.schliessen();
 }
@@ -270,7 +253,9 @@ int ausfuehren(const FabrikBauer& fabrik) {
 
 int ausfuehren() {
   return ausfuehren([](const std::filesystem::path& ersatzordner) {
-    return std::make_shared<kodierer::MfFabrik>(ersatzordner);
+    const auto vorgabe = umgebung(kodierer::KODIERER_VARIABLE);
+    return std::make_shared<kodierer::WahlFabrik>(
+        ersatzordner, vorgabe ? std::optional(text::schmal(*vorgabe)) : std::nullopt);
   });
 }
 

@@ -18,7 +18,6 @@ namespace win::app {
 // What start-up holds beyond the `App` until shutdown.
 struct Lauf {
   Kerngriff instanz;
-  bool mf_gestartet = false;
 };
 
 // The program's arguments after its path, as UTF-8.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kern/ffmpeg/kodierer.hpp"
 #include "kern/sha256.hpp"
 #include "tests/gemeinsam/datei.hpp"
 #include "tests/win/dienst.hpp"
@@ -186,6 +187,10 @@ TEST_F(Paket, InstallierenAktualisierenEntfernen) {
   EXPECT_EQ(liste[0].fassung, TANDOREL_PAKET_FASSUNG);
   EXPECT_EQ(liste[0].hersteller, "Tandorel");
   EXPECT_TRUE(fs::exists(liste[0].symbol)) << liste[0].symbol;
+  // FFmpeg's notice, with the exact version, and its licence go with the program it is linked into.
+  const std::string lizenz = test::lesen(programm.parent_path() / "FFmpeg-Lizenz.txt");
+  EXPECT_NE(lizenz.find("Tandorel enthält FFmpeg " + kern::ffmpeg::fassung() + " "), std::string::npos) << lizenz.substr(0, 200);
+  EXPECT_NE(lizenz.find("GNU LESSER GENERAL PUBLIC LICENSE"), std::string::npos);
 
   // The installed program's test run, with its data in the usual place.
   fs::create_directories(daten);

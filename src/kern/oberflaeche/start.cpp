@@ -1,5 +1,7 @@
 #include "kern/oberflaeche/start.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -47,6 +49,21 @@ bool testlauf_fertig(const std::vector<ablage::Aufnahme>& aufnahmen) {
   return !aufnahmen.empty() && std::all_of(aufnahmen.begin(), aufnahmen.end(), [](const ablage::Aufnahme& a) {
     return a.lokal_fertig && (a.fertig_gemeldet || a.angehalten);
   });
+}
+
+std::optional<std::string> testlauf_vergeblich(const std::vector<ablage::Aufnahme>& aufnahmen,
+                                               const warteschlange::Stand& stand, Anmeldephase anmeldung,
+                                               std::string_view anmeldefehler) {
+  if (testlauf_fertig(aufnahmen)) return std::nullopt;
+  if (anmeldung == Anmeldephase::Fehlgeschlagen) return fmt::format("Anmeldung fehlgeschlagen: {}", anmeldefehler);
+  if (anmeldung == Anmeldephase::Laeuft) return std::nullopt;
+  for (const ablage::Aufnahme& a : aufnahmen) {
+    if (a.fertig_gemeldet || a.angehalten) continue;
+    if (!a.konto) return fmt::format("keine Anmeldung, Aufnahme {} wartet auf ein Konto", a.id);
+    if (stand.abgewiesen.contains(a.konto)) return fmt::format("Token von Konto {} abgelehnt", *a.konto);
+  }
+  if (stand.unerreichbar) return fmt::format("Dienst nicht erreichbar: {}", stand.letzter_fehler.value_or("?"));
+  return std::nullopt;
 }
 
 std::string instanz_name(std::string_view datenordner_utf8) {

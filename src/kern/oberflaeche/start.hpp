@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kern/ablage/aufnahme.hpp"
+#include "kern/warteschlange/warteschlange.hpp"
 
 namespace kern::oberflaeche {
 
@@ -47,6 +48,20 @@ Testlaufwahl testlauf_waehlen(const Befehlszeile& zeile, bool eigener_ordner);
 // The test run has nothing left to wait for: at least one recording, and every one ended and
 // reported (or stopped for good).
 bool testlauf_fertig(const std::vector<ablage::Aufnahme>& aufnahmen);
+
+// The test run's own sign-in, when it started without an account.
+enum class Anmeldephase : std::uint8_t {
+  Keine,  // none needed, or it has ended with an account
+  Laeuft,
+  Fehlgeschlagen,
+};
+
+// Why waiting for the upload is in vain, so the test run stops at once with the reason; none while
+// it may still come. Read the sign-in's phase before the recordings: an account that a sign-in
+// brought is in the records by the time its phase has ended.
+std::optional<std::string> testlauf_vergeblich(const std::vector<ablage::Aufnahme>& aufnahmen,
+                                               const warteschlange::Stand& stand, Anmeldephase anmeldung,
+                                               std::string_view anmeldefehler);
 
 // "Local\Tandorel-{}" with the data folder's path, every backslash turned into "/".
 std::string instanz_name(std::string_view datenordner_utf8);

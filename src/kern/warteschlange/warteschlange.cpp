@@ -219,6 +219,7 @@ std::pair<Lauf, bool> Warteschlange::laufen() {
       protokoll::schreibe(fmt::format("Übertragung: {}", text));
       std::lock_guard lock(stand_sperre_);
       stand_.letzter_fehler = text;
+      stand_.unerreichbar = std::holds_alternative<Fehler::Netz>(f.art);
       return Lauf::Voruebergehend;
     };
 
@@ -280,6 +281,7 @@ std::pair<Lauf, bool> Warteschlange::laufen() {
     }
 
     std::lock_guard lock(stand_sperre_);
+    stand_.unerreichbar = false;
     if (!abgewiesen.empty()) {
       stand_.angemeldet = false;
       stand_.abgewiesen = std::move(abgewiesen);

@@ -68,6 +68,8 @@ struct Stand {
   std::uint64_t ohne_anmeldung = 0;
   // Status of each recording's last finish report: 202 or 400.
   std::map<std::string, std::uint16_t> fertig_codes;
+  // The last pass stopped at a transport failure: the service was not reached. Not in `text()`.
+  bool unerreichbar = false;
 
   // "Stand { ausstehend: 0, letzter_fehler: None, … }", for the test run's log line.
   std::string text() const;

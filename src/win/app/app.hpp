@@ -31,6 +31,7 @@
 #include "kern/konten/konten.hpp"
 #include "kern/netz.hpp"
 #include "kern/oberflaeche/menue.hpp"
+#include "kern/oberflaeche/start.hpp"
 #include "kern/schnittstelle/fehler.hpp"
 #include "kern/schnittstelle/schnittstelle.hpp"
 #include "kern/schnittstelle/termin.hpp"
@@ -149,6 +150,14 @@ struct Laufend {
 // UI thread only.
 Laufend& laufend();
 
+// The test run's own sign-in, for its waiting thread.
+struct Testlaufanmeldung {
+  std::mutex sperre;
+  // Guarded by `sperre`.
+  kern::oberflaeche::Anmeldephase phase = kern::oberflaeche::Anmeldephase::Keine;
+  std::string fehler;
+};
+
 struct App {
   // Open dialog windows; null when closed. `form_zu` is the one place that closes them.
   HWND einwilligung_fenster = nullptr;
@@ -185,6 +194,8 @@ struct App {
   std::shared_ptr<kern::netz::Netz> netz;
   std::shared_ptr<kern::anmeldung::Tokenablage> tokens;
   std::shared_ptr<const kern::spur::KodiererFabrik> kodierer_fabrik;
+  // Only in a test run: it opens no windows, and signs in by itself when no account is active.
+  std::shared_ptr<Testlaufanmeldung> testlauf;
   HWND haupt_fenster = nullptr;
   HICON symbol_bereit = nullptr;
   HICON symbol_aufnahme = nullptr;
@@ -232,6 +243,8 @@ struct App {
   void anmeldung_zeigen();
   // The sign-in window's button: a device sign-in against the address in its field.
   void anmelden_beginnen(HWND fenster);
+  // A device sign-in against this address, replacing one that runs.
+  void anmeldung_starten(const std::string& server);
   void konto_gewechselt();
   void konto_abmelden(const std::string& id);
 

@@ -234,13 +234,17 @@ void App::anmelden_beginnen(HWND f) {
     einstellungen.sichern();
     kern::protokoll::schreibe(fmt::format("Server für die Anmeldung: {}", server));
   }
-  if (auto alt = std::exchange(anmeldung_abbruch, nullptr)) alt->store(true);
-  anmeldung_abbruch = kern::anmeldung::neuer_abbruch();
-  geraetecode.reset();
   fenster::text_setzen(f, id::ANMELDUNG_CODE, "");
   fenster::text_setzen(f, id::ANMELDUNG_STATUS, kern::texte::t(T::CodeWirdAngefordert));
   fenster::aktiv_setzen(f, id::ANMELDUNG_OEFFNEN, false);
   fenster::aktiv_setzen(f, id::ANMELDUNG_KOPIEREN, false);
+  anmeldung_starten(server);
+}
+
+void App::anmeldung_starten(const std::string& server) {
+  if (auto alt = std::exchange(anmeldung_abbruch, nullptr)) alt->store(true);
+  anmeldung_abbruch = kern::anmeldung::neuer_abbruch();
+  geraetecode.reset();
   std::thread([klient = kern::schnittstelle::Schnittstelle::neu(server, std::nullopt, netz),
                abbruch = anmeldung_abbruch] {
     kern::anmeldung::anmelden(klient, abbruch, melden);

@@ -30,6 +30,14 @@ bool veraltet(const App& app, const kern::anmeldung::Abbruch& anmeldung) {
   return !anmeldung || anmeldung != app.anmeldung_abbruch;
 }
 
+// The end of the test run's own sign-in, for its waiting thread.
+void testlauf_anmeldung(App& app, kern::oberflaeche::Anmeldephase phase, std::string fehler = {}) {
+  if (!app.testlauf) return;
+  std::lock_guard lock(app.testlauf->sperre);
+  app.testlauf->phase = phase;
+  app.testlauf->fehler = std::move(fehler);
+}
+
 void hinweise_merken(App& app, const std::string& konto, const kern::schnittstelle::Ich& ich) {
   if (ich.hinweis) app.hinweise[konto] = *ich.hinweis;
 }
@@ -46,6 +54,7 @@ void behandeln(App& app, nachricht::Code& n) {
     // The browser shows the confirmation page at once.
     oeffnen(n.code.adresse_komplett);
   }
+  if (app.testlauf) kern::protokoll::schreibe(fmt::format("Testlauf: Code bestätigen unter {}", n.code.adresse_komplett));
   app.geraetecode = std::move(n.code);
 }
 
@@ -60,9 +69,11 @@ void behandeln(App& app, nachricht::Angemeldet& n) {
   const auto& e = n.ergebnis;
   const kern::konten::Konto konto = kern::konten::Konto::aus_ich(e.server, e.ich);
   std::string meldung;
+  bool meldung_fehler = false;
   if (auto gespeichert = app.tokens->schreibe(kern::anmeldung::konto_name(konto.id), e.token); !gespeichert) {
     kern::protokoll::schreibe(fmt::format("Token nicht gespeichert: {}", gespeichert.error()));
     meldung = kern::texte::fuellen(V::AnmeldungFehlgeschlagen, gespeichert.error());
+    meldung_fehler = true;
   } else {
     kern::protokoll::schreibe(
         fmt::format("Angemeldet als {} (Konto {})", konto.email.empty() ? "?" : konto.email, konto.id));
@@ -76,7 +87,9 @@ void behandeln(App& app, nachricht::Angemeldet& n) {
     app.ablage->ohne_konto_zuordnen(konto.id);
     app.zugaenge_setzen();
     app.termine_holen(true);
-    if (!app.portal_offen()) {
+    if (app.testlauf) {
+      // The test run opens no windows.
+    } else if (!app.portal_offen()) {
       app.einstellungen_neu();
       if (app.portal_verfuegbar() && app.anmelde_fenster) app.form_zu(app.anmelde_fenster);
       app.portal_oeffnen();
@@ -84,6 +97,10 @@ void behandeln(App& app, nachricht::Angemeldet& n) {
       app.konto_gewechselt();
     }
   }
+  // Last: the waiting thread reads the records once this phase has ended.
+  if (aktuell) testlauf_anmeldung(app, meldung_fehler ? kern::oberflaeche::Anmeldephase::Fehlgeschlagen
+                                                      : kern::oberflaeche::Anmeldephase::Keine,
+                                  meldung);
   if (HWND f = app.anmelde_fenster; f && aktuell) {
     fenster::text_setzen(f, id::ANMELDUNG_CODE, "");
     fenster::text_setzen(f, id::ANMELDUNG_STATUS, meldung);
@@ -95,6 +112,7 @@ void behandeln(App& app, nachricht::Angemeldet& n) {
 void behandeln(App& app, nachricht::AnmeldungFehler& n) {
   if (veraltet(app, n.anmeldung)) return;
   kern::protokoll::schreibe(fmt::format("Anmeldung fehlgeschlagen: {}", n.text));
+  testlauf_anmeldung(app, kern::oberflaeche::Anmeldephase::Fehlgeschlagen, n.text);
   app.geraetecode.reset();
   if (HWND f = app.anmelde_fenster) {
     fenster::text_setzen(f, id::ANMELDUNG_CODE, "");

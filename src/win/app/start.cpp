@@ -248,7 +248,7 @@ int ausfuehren(const FabrikBauer& fabrik) {
   loslegen(zeile);
   nachrichtenschleife();
   herunterfahren(*lauf);
-  return 0;
+  return testlauf_ergebnis();
 }
 
 int ausfuehren() {

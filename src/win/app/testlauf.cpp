@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int WARTESCHRITTE = 240;
 constexpr std::chrono::milliseconds WARTESCHRITT{500};
+
+// 2 when the test run ended without its recording at the service.
+std::atomic<int> ERGEBNIS{0};
 
 // Any number of seconds, without overflowing a duration type.
 void schlafen(std::uint64_t sekunden) {
@@ -29,22 +33,52 @@ void posten(UINT meldung) {
   if (HWND haupt = HAUPT.load()) PostMessageW(haupt, meldung, 0, 0);
 }
 
+// Until every recording is at the service, or it plainly cannot get there.
+bool warten(const kern::ablage::Ablage& ablage, const kern::warteschlange::Warteschlange& schlange,
+            Testlaufanmeldung& anmeldung) {
+  for (int i = 0; i < WARTESCHRITTE; ++i) {
+    std::this_thread::sleep_for(WARTESCHRITT);
+    kern::oberflaeche::Anmeldephase phase;
+    std::string fehler;
+    {
+      std::lock_guard lock(anmeldung.sperre);
+      phase = anmeldung.phase;
+      fehler = anmeldung.fehler;
+    }
+    const auto aufnahmen = ablage.alle();
+    if (kern::oberflaeche::testlauf_fertig(aufnahmen)) return true;
+    if (auto grund = kern::oberflaeche::testlauf_vergeblich(aufnahmen, schlange.stand(), phase, fehler)) {
+      kern::protokoll::schreibe(fmt::format("Testlauf vergeblich: {}", *grund));
+      return false;
+    }
+  }
+  kern::protokoll::schreibe(
+      fmt::format("Testlauf vergeblich: nach {} s nicht übertragen", WARTESCHRITTE * WARTESCHRITT.count() / 1000));
+  return false;
+}
+
 }  // namespace
 
 void testlauf_starten(App& app, std::uint64_t sekunden) {
+  app.testlauf = std::make_shared<Testlaufanmeldung>();
+  // The recording needs no account to start: one signed in meanwhile is given it.
   if (auto r = app.aufnahme_starten("Testlauf Windows"); !r) kern::protokoll::schreibe(fmt::format("Testlauf: {}", r.error()));
-  std::thread([sekunden, ablage = app.ablage, schlange = app.warteschlange] {
+  if (!app.konten.aktives()) {
+    kern::protokoll::schreibe(fmt::format("Testlauf: kein Konto, Anmeldung bei {}", app.einstellungen.server));
+    app.testlauf->phase = kern::oberflaeche::Anmeldephase::Laeuft;
+    app.anmeldung_starten(app.einstellungen.server);
+  }
+  std::thread([sekunden, ablage = app.ablage, schlange = app.warteschlange, anmeldung = app.testlauf] {
     schlafen(sekunden / 2);
     posten(MELDUNG_TEST_WECHSEL);
     schlafen(sekunden - sekunden / 2);
     posten(MELDUNG_TEST_STOPP);
-    for (int i = 0; i < WARTESCHRITTE; ++i) {
-      std::this_thread::sleep_for(WARTESCHRITT);
-      if (kern::oberflaeche::testlauf_fertig(ablage->alle())) break;
-    }
+    if (!warten(*ablage, *schlange, *anmeldung)) ERGEBNIS.store(2);
     kern::protokoll::schreibe(fmt::format("Testlauf fertig: {}", schlange->stand().text()));
     posten(MELDUNG_TEST_ENDE);
   }).detach();
 }
+
+int testlauf_ergebnis() { return ERGEBNIS.load(); }
 
 }  // namespace win::app

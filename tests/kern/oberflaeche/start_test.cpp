@@ -89,6 +89,46 @@ TEST(Testlauf, FertigWennJedeAufnahmeBeendetUndGemeldetOderAngehalten) {
   EXPECT_FALSE(testlauf_fertig({aufnahme(false, true, false)}));
 }
 
+TEST(Testlauf, WartenIstVergeblichMitGrund) {
+  const auto offen = [](std::optional<std::string> konto) {
+    ablage::Aufnahme a;
+    a.id = "r";
+    a.lokal_fertig = true;
+    a.konto = std::move(konto);
+    return a;
+  };
+  ablage::Aufnahme fertig = offen(std::nullopt);
+  fertig.fertig_gemeldet = true;
+  warteschlange::Stand still;
+  warteschlange::Stand weg;
+  weg.unerreichbar = true;
+  weg.letzter_fehler = "Netz: 12029";
+  warteschlange::Stand abgewiesen;
+  abgewiesen.abgewiesen = {std::string("k")};
+  using P = Anmeldephase;
+  struct Fall {
+    std::vector<ablage::Aufnahme> aufnahmen;
+    warteschlange::Stand stand;
+    P phase;
+    std::optional<std::string> grund;
+  } faelle[] = {
+      {{offen("k")}, still, P::Keine, std::nullopt},
+      // A sign-in that runs may still bring the account.
+      {{offen(std::nullopt)}, still, P::Laeuft, std::nullopt},
+      {{offen(std::nullopt)}, still, P::Keine, "keine Anmeldung, Aufnahme r wartet auf ein Konto"},
+      {{offen(std::nullopt)}, still, P::Fehlgeschlagen, "Anmeldung fehlgeschlagen: Code abgelaufen"},
+      {{offen("k")}, abgewiesen, P::Keine, "Token von Konto k abgelehnt"},
+      {{offen("j")}, abgewiesen, P::Keine, std::nullopt},
+      {{offen("k")}, weg, P::Keine, "Dienst nicht erreichbar: Netz: 12029"},
+      // What has arrived has arrived, whatever went wrong since.
+      {{fertig}, weg, P::Fehlgeschlagen, std::nullopt},
+  };
+  for (const Fall& f : faelle) {
+    EXPECT_EQ(testlauf_vergeblich(f.aufnahmen, f.stand, f.phase, "Code abgelaufen"), f.grund)
+        << f.grund.value_or("(weiter warten)");
+  }
+}
+
 TEST(Instanz, NameJeDatenordnerMitSchraegstrichen) {
   EXPECT_EQ(instanz_name("C:\\Users\\ana\\AppData\\Local\\Tandorel"), "Local\\Tandorel-C:/Users/ana/AppData/Local/Tandorel");
   EXPECT_EQ(instanz_name("Z:/tmp/a"), "Local\\Tandorel-Z:/tmp/a");

@@ -56,6 +56,24 @@ TEST_F(Durchlauf, OhneTokenGehtNichtsHinaus) {
   EXPECT_EQ(s.naechster_versuch_in, std::nullopt);
 }
 
+// Whether the service was reached at all: a test run gives up waiting on this alone.
+TEST_F(Durchlauf, UnerreichbarNurNachEinemTransportfehler) {
+  aufnahme("a", 1, {}, false);
+  netz->scheitere_auf("POST", "api/v1/aufnahmen", "Verbinden: abgelehnt");
+  EXPECT_EQ(schlange->durchlauf(), Lauf::Voruebergehend);
+  EXPECT_TRUE(schlange->stand().unerreichbar);
+  // A server error is an answer: the service is there.
+  netz->antworte_auf("POST", "api/v1/aufnahmen", 503);
+  EXPECT_EQ(schlange->durchlauf(), Lauf::Voruebergehend);
+  EXPECT_FALSE(schlange->stand().unerreichbar);
+  netz->scheitere_auf("POST", "api/v1/aufnahmen", "Verbinden: abgelehnt");
+  EXPECT_EQ(schlange->durchlauf(), Lauf::Voruebergehend);
+  netz->antworte_auf("POST", "api/v1/aufnahmen", 201, R"({"id":"s-a","status":"uploading"})");
+  netz->antworte_auf("POST", "api/v1/aufnahmen/s-a/fertig", 202);
+  EXPECT_EQ(schlange->durchlauf(), Lauf::Ok);
+  EXPECT_FALSE(schlange->stand().unerreichbar);
+}
+
 // Fails every pass at once: each pass creates the one recording and the service is unreachable.
 TEST_F(Durchlauf, RueckzugVerdoppeltBisZumHoechstwertUndWeckenSetztZurueck) {
   aufnahme("a", 1, {}, false);

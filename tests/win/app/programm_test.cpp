@@ -1,5 +1,6 @@
 // Tandorel.exe as its own process under Wine: instances side by side and stepping aside, the
-// missing Media Foundation, and the test run from the recording to the service.
+// missing Media Foundation, and the test run from the recording to the service, with its own
+// sign-in and its real AAC chunks.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <deque>
+#include <map>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -34,7 +36,6 @@ using namespace std::chrono_literals;
 
 std::wstring programm(const char* host_pfad) { return test::unter_wine(host_pfad); }
 const std::wstring TANDOREL = programm(TANDOREL_EXE);
-const std::wstring PROBE = programm(TANDOREL_PROBE_EXE);
 
 struct Prozess {
   win::Kerngriff griff;
@@ -92,8 +93,8 @@ class Programm : public ::testing::Test {
 };
 
 TEST_F(Programm, ZweiDatenordnerLaufenNebeneinander) {
-  const Prozess& a = starten(PROBE, eins.pfad(), {L"--autostart"});
-  const Prozess& b = starten(PROBE, zwei.pfad(), {L"--autostart"});
+  const Prozess& a = starten(TANDOREL, eins.pfad(), {L"--autostart"});
+  const Prozess& b = starten(TANDOREL, zwei.pfad(), {L"--autostart"});
   HWND fa = a.hauptfenster();
   HWND fb = b.hauptfenster();
   ASSERT_TRUE(fa && fb);
@@ -105,11 +106,11 @@ TEST_F(Programm, ZweiDatenordnerLaufenNebeneinander) {
 }
 
 TEST_F(Programm, ZweiteInstanzTrittZurueck) {
-  const Prozess& erste = starten(PROBE, eins.pfad(), {L"--autostart"});
+  const Prozess& erste = starten(TANDOREL, eins.pfad(), {L"--autostart"});
   ASSERT_TRUE(erste.hauptfenster());
 
   // Without arguments it hands the first instance the request for its window and ends at once.
-  const Prozess& ohne = starten(PROBE, eins.pfad(), {});
+  const Prozess& ohne = starten(TANDOREL, eins.pfad(), {});
   EXPECT_EQ(ohne.ende(30s), 0u);
   // Wine has no WebView2 Runtime: the first one offers the download page instead of its window.
   HWND frage = test::warte_auf_fenster(L"#32770", L"Tandorel", erste.id);
@@ -120,13 +121,26 @@ TEST_F(Programm, ZweiteInstanzTrittZurueck) {
   EXPECT_TRUE(test::bis([&] { return zeile_mit(eins.pfad(), "WebView2 fehlt: keine Runtime (nicht installiert)").has_value(); }, 10s));
 
   // With "--autostart" it only tells the user where the first one is.
-  const Prozess& still = starten(PROBE, eins.pfad(), {L"--autostart"});
+  const Prozess& still = starten(TANDOREL, eins.pfad(), {L"--autostart"});
   HWND box = test::warte_auf_fenster(L"#32770", L"Tandorel", still.id);
   ASSERT_TRUE(box);
   EXPECT_EQ(test::dialogtext(box), "Tandorel läuft schon. Das Symbol finden Sie im Infobereich der Taskleiste.");
   test::knopf_druecken(box, IDOK);
   EXPECT_EQ(still.ende(30s), 0u);
   EXPECT_EQ(erste.ende(0ms), std::nullopt);
+}
+
+TEST_F(Programm, TestlaufOhneEigenenDatenordnerStartetNormal) {
+  // An empty TANDOREL_DATEN counts as none; the data folder is then the one in LOCALAPPDATA.
+  test::Umgebung lokal(L"LOCALAPPDATA", zwei.pfad().wstring());
+  const Prozess& p = starten(TANDOREL, std::filesystem::path(), {L"--testlauf", L"3", L"--autostart"});
+  HWND f = p.hauptfenster();
+  ASSERT_TRUE(f);
+  const auto ordner = zwei.pfad() / "Tandorel";
+  EXPECT_TRUE(test::bis([&] { return zeile_mit(ordner, "--testlauf nur mit TANDOREL_DATEN (eigener Datenordner)").has_value(); }, 10s));
+  EXPECT_FALSE(zeile_mit(ordner, "Aufnahme "));
+  PostMessageW(f, WM_CLOSE, 0, 0);
+  EXPECT_EQ(p.ende(30s), 0u);
 }
 
 // Wine's per-program DLL setting turns mfplat.dll off for Tandorel.exe alone, as on Windows N.
@@ -137,113 +151,190 @@ class OhneMediaFoundation {
   ~OhneMediaFoundation() { RegDeleteKeyValueW(HKEY_CURRENT_USER, SCHLUESSEL, L"mfplat"); }
 };
 
-TEST_F(Programm, OhneMediaFoundationEndetMitMeldung) {
-  OhneMediaFoundation ohne_mf;
-  const Prozess& p = starten(TANDOREL, eins.pfad(), {L"--autostart"});
-  HWND box = test::warte_auf_fenster(L"#32770", L"Tandorel", p.id);
-  ASSERT_TRUE(box);
-  const std::string text = test::dialogtext(box);
-  EXPECT_TRUE(text.starts_with("Media Foundation fehlt (Media Foundation: mfplat.dll: ")) << text;
-  EXPECT_TRUE(text.ends_with("Unter Windows N bitte das Media Feature Pack installieren.")) << text;
-  test::knopf_druecken(box, IDOK);
-  EXPECT_EQ(p.ende(30s), 1u);
-  EXPECT_TRUE(zeile_mit(eins.pfad(), "Media Foundation: mfplat.dll: ")) << "nicht im Protokoll";
-}
-
-TEST_F(Programm, TestlaufOhneEigenenDatenordnerStartetNormal) {
-  // An empty TANDOREL_DATEN counts as none; the data folder is then the one in LOCALAPPDATA.
-  test::Umgebung lokal(L"LOCALAPPDATA", zwei.pfad().wstring());
-  const Prozess& p = starten(PROBE, std::filesystem::path(), {L"--testlauf", L"3", L"--autostart"});
-  HWND f = p.hauptfenster();
-  ASSERT_TRUE(f);
-  const auto ordner = zwei.pfad() / "Tandorel";
-  EXPECT_TRUE(test::bis([&] { return zeile_mit(ordner, "--testlauf nur mit TANDOREL_DATEN (eigener Datenordner)").has_value(); }, 10s));
-  EXPECT_FALSE(zeile_mit(ordner, "Aufnahme "));
-  PostMessageW(f, WM_CLOSE, 0, 0);
-  EXPECT_EQ(p.ende(30s), 0u);
-}
-
-// The test run against the development service, with an account signed in beforehand.
+// The test run against the development service. The fixture's data folder has no account until a
+// test sets one up.
 class Testlauf : public test::Dienst {
  protected:
-  void SetUp() override {
-    test::Dienst::SetUp();
-    if (IsSkipped()) return;
-    konto_einrichten(daten.pfad());
-  }
-
   // The test run of this many seconds, with the data folder of the fixture.
-  std::optional<Prozess> starten(const std::wstring& exe, std::uint64_t sekunden) {
-    test::Umgebung ordner(L"TANDOREL_DATEN", daten.pfad().wstring());
-    std::wstring puffer = L"\"" + exe + L"\" --server " + win::text::breit(basis) + L" --testlauf " + std::to_wstring(sekunden);
+  std::optional<Prozess> starten(std::uint64_t sekunden, const std::string& server = {}) {
+    test::Umgebung umgebung(L"TANDOREL_DATEN", ordner.wstring());
+    std::wstring puffer = L"\"" + TANDOREL + L"\" --server " + win::text::breit(server.empty() ? basis : server) +
+                          L" --testlauf " + std::to_wstring(sekunden);
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), puffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return std::nullopt;
+    if (!CreateProcessW(TANDOREL.c_str(), puffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      return std::nullopt;
     CloseHandle(pi.hThread);
     return Prozess{win::Kerngriff(pi.hProcess), pi.dwProcessId};
   }
 
-  std::optional<DWORD> laufen(const std::wstring& exe, std::uint64_t sekunden) {
-    const auto p = starten(exe, sekunden);
+  // The exit code; none when it still ran `frist` after the recording's end (it is then ended).
+  std::optional<DWORD> laufen(std::uint64_t sekunden, const std::string& server = {},
+                              std::chrono::seconds frist = std::chrono::seconds(150)) {
+    const auto p = starten(sekunden, server);
     if (!p) return std::nullopt;
-    // Recording, the upload and at most 120 s of waiting for it.
-    const auto code = p->ende(std::chrono::seconds(sekunden + 150));
+    const auto code = p->ende(std::chrono::seconds(sekunden) + frist);
     if (!code) TerminateProcess(p->griff.get(), 99);
     return code;
   }
 
   std::vector<kern::ablage::Aufnahme> aufnahmen() {
-    auto ablage = kern::ablage::Ablage::oeffnen(daten.pfad(), nullptr);
+    auto ablage = kern::ablage::Ablage::oeffnen(ordner, nullptr);
     return ablage ? (*ablage)->alle() : std::vector<kern::ablage::Aufnahme>{};
   }
 
+  // The one recording, finished, reported, and every chunk at the service as it was stored, where
+  // it is an MP4 file of the track's channel count.
+  kern::json::Wert beim_dienst_angekommen() {
+    const auto liste = aufnahmen();
+    EXPECT_EQ(liste.size(), 1u);
+    if (liste.size() != 1) return nullptr;
+    const auto& a = liste.front();
+    EXPECT_EQ(a.titel, "Testlauf Windows");
+    EXPECT_TRUE(a.lokal_fertig);
+    EXPECT_TRUE(a.fertig_gemeldet);
+    EXPECT_TRUE(a.server_id);
+    if (!a.server_id) return nullptr;
+    EXPECT_FALSE(a.hashes.empty());
+    EXPECT_EQ(a.bestaetigt.size(), a.hashes.size());
+    const auto zustand = steuern("GET", "zustand");
+    const auto& beim_dienst = zustand["aufnahmen"][*a.server_id];
+    for (const auto& [schluessel, hash] : a.hashes) {
+      const auto strich = schluessel.find('/');
+      const auto& stueck = beim_dienst["stuecke"][schluessel.substr(0, strich)][schluessel.substr(strich + 1)];
+      EXPECT_EQ(stueck.value("sha256", ""), hash) << schluessel;
+    }
+    EXPECT_EQ(steuern("GET", "befunde")["befunde"], kern::json::Wert::array()) << "Befunde des Dienstes";
+    return beim_dienst;
+  }
+
   test::TempOrdner daten;
+  // The data folder of the runs: the fixture's, unless a test takes one of its own.
+  std::filesystem::path ordner = daten.pfad();
   test::Umgebung anmeldedaten{L"TANDOREL_ANMELDEDATEN", L"TandorelTestlauf-" + std::to_wstring(GetCurrentProcessId())};
   test::Umgebung sprache{L"TANDOREL_SPRACHE", L"de"};
 };
 
-TEST_F(Testlauf, NeunSekundenBisZumDienst) {
+// A fresh data folder: the test run signs in by itself with the device grant, which the service
+// confirms automatically, records with FFmpeg's encoder and delivers everything.
+TEST_F(Testlauf, MeldetSichSelbstAnUndBringtDieAufnahmeZumDienst) {
   if (auto grund = test::ohne_tonserver()) GTEST_SKIP() << *grund;
-  EXPECT_EQ(laufen(PROBE, 9), 0u);
+  steuern("POST", "einstellungen", {{"auto_bestaetigen", true}, {"intervall_s", 1}});
+  EXPECT_EQ(laufen(9), 0u);
   const auto zeilen = protokoll(daten.pfad());
   ASSERT_FALSE(zeilen.empty());
   EXPECT_TRUE(zeilen.back().starts_with("Testlauf fertig: Stand { ausstehend: 0, ")) << zeilen.back();
+  EXPECT_TRUE(zeile_mit(daten.pfad(), "Testlauf: kein Konto, Anmeldung bei " + basis));
+  EXPECT_TRUE(zeile_mit(daten.pfad(), "Testlauf: Code bestätigen unter " + basis + "/geraet?user_code="));
+  EXPECT_TRUE(zeile_mit(daten.pfad(), "Angemeldet als erika.mustermann@example.org"));
   EXPECT_TRUE(zeile_mit(daten.pfad(), "Gerätewechsel nachgestellt"));
+  // Wine's Media Foundation has no AAC encoder; its own error is the reason.
+  const auto wahl = zeile_mit(daten.pfad(), "Kodierer: ");
+  ASSERT_TRUE(wahl);
+  EXPECT_TRUE(wahl->starts_with("Kodierer: FFmpeg ")) << *wahl;
+  EXPECT_FALSE(zeile_mit(daten.pfad(), "ohne Kodierer"));
 
+  const auto konten = kern::konten::Konten::lesen(daten.pfad());
+  ASSERT_EQ(konten.konten.size(), 1u);
+  EXPECT_EQ(konten.aktiv, konten.konten.front().id);
   const auto liste = aufnahmen();
   ASSERT_EQ(liste.size(), 1u);
-  const auto& a = liste.front();
-  EXPECT_EQ(a.titel, "Testlauf Windows");
-  EXPECT_TRUE(a.lokal_fertig);
-  EXPECT_TRUE(a.fertig_gemeldet);
-  ASSERT_TRUE(a.server_id);
+  EXPECT_EQ(liste.front().konto, konten.aktiv);
   // Two gaps of the simulated device change, one per track.
-  EXPECT_GE(a.luecken.size(), 2u);
-  // Every chunk reached the service as it was stored.
-  ASSERT_FALSE(a.hashes.empty());
-  for (const auto& [schluessel, hash] : a.hashes) {
-    const auto strich = schluessel.find('/');
-    const auto antwort = senden("GET", fmt::format("/_steuerung/aufnahmen/{}/stuecke/{}/{}", *a.server_id,
-                                                   schluessel.substr(0, strich), schluessel.substr(strich + 1)));
-    ASSERT_TRUE(antwort && antwort->status == 200) << schluessel;
-    EXPECT_EQ(kern::sha256::sha256_hex(antwort->koerper), hash) << schluessel;
-    EXPECT_TRUE(test::als_text(antwort->koerper).starts_with("kodiert ")) << schluessel;
-  }
-  EXPECT_EQ(a.bestaetigt.size(), a.hashes.size());
+  EXPECT_GE(liste.front().luecken.size(), 2u);
+  beim_dienst_angekommen();
 }
 
-TEST_F(Testlauf, AuslieferungOhneKodiererEndetSauber) {
-  // Wine has no AAC encoder: every chunk is lost, and the service is told what is missing.
-  EXPECT_EQ(laufen(TANDOREL, 3), 0u);
-  const auto zeilen = protokoll(daten.pfad());
-  ASSERT_FALSE(zeilen.empty());
-  EXPECT_TRUE(zeilen.back().starts_with("Testlauf fertig: Stand { ")) << zeilen.back();
-  EXPECT_TRUE(zeile_mit(daten.pfad(), "Stück system/0 ohne Kodierer, fehlt"));
-  const auto liste = aufnahmen();
-  ASSERT_EQ(liste.size(), 1u);
-  EXPECT_TRUE(liste.front().lokal_fertig);
-  EXPECT_TRUE(liste.front().angehalten || liste.front().fertig_gemeldet);
+// What the listener hears: 65 s of the test server's 440 Hz microphone, decoded natively on the
+// host, chunk by chunk, to exactly the frames each chunk holds.
+TEST_F(Testlauf, FuenfundsechzigSekundenKlingenWieAufgenommen) {
+  if (auto grund = test::ohne_tonserver()) GTEST_SKIP() << *grund;
+  konto_einrichten(daten.pfad());
+  EXPECT_EQ(laufen(65), 0u);
+  const auto beim_dienst = beim_dienst_angekommen();
+  ASSERT_TRUE(beim_dienst.is_object());
+  const auto a = aufnahmen().front();
+  const std::string ordner = beim_dienst.value("ordnerPfad", "");
+  std::map<std::string, std::vector<std::uint64_t>> frames;
+  for (const auto& [spur, kanaele] : {std::pair<std::string, int>{"system", 2}, {"mic", 1}}) {
+    ASSERT_EQ(a.stuecke.at(spur), 3u) << spur;
+    for (std::uint32_t nr = 0; nr < 3; ++nr) {
+      SCOPED_TRACE(fmt::format("{}/{}", spur, nr));
+      const std::string datei = beim_dienst["stuecke"][spur][std::to_string(nr)].value("datei", "");
+      const auto e = test::host(fmt::format("/usr/bin/python3 '{}/werkzeug/dienst/aac_pruefen.py' '{}/{}' {}",
+                                            TANDOREL_QUELLE, ordner, datei, kanaele),
+                                std::chrono::seconds(60));
+      ASSERT_TRUE(e);
+      ASSERT_EQ(e->code, 0) << e->ausgabe;
+      const auto g = kern::json::lies(e->ausgabe);
+      ASSERT_TRUE(g.is_object()) << e->ausgabe;
+      EXPECT_EQ(g.value("kanaele", 0), kanaele);
+      EXPECT_EQ(g["befund"], nullptr);
+      const auto gehoert = g.value("frames", std::uint64_t{0});
+      EXPECT_EQ(gehoert, g.value("angegeben_frames", std::uint64_t{1}));
+      frames[spur].push_back(gehoert);
+      if (spur == "mic" && nr < 2) {
+        // The sound server's tone; Wine's capture path bends it by well under a percent.
+        ASSERT_TRUE(g["frequenz_hz"].is_number()) << e->ausgabe;
+        EXPECT_NEAR(g.value("frequenz_hz", 0.0), 440.0, 440.0 * 0.015) << e->ausgabe;
+      }
+    }
+  }
+  // Two full chunks, then the rest; both tracks on one time line, at least as long as the
+  // recording. (Under Wine the microphone arrives in bursts and its padding can run ahead of the
+  // time line; the tracks then end together at the later frame.)
+  for (const auto& [spur, liste] : frames) {
+    EXPECT_EQ(liste[0], 1'440'000u) << spur;
+    EXPECT_EQ(liste[1], 1'440'000u) << spur;
+  }
+  EXPECT_EQ(frames["system"][2], frames["mic"][2]);
+  ASSERT_TRUE(a.dauer_ms);
+  const double gesamt = 2'880'000.0 + static_cast<double>(frames["mic"][2]);
+  EXPECT_GE(gesamt, static_cast<double>(*a.dauer_ms) * 48 - 48);
+}
+
+TEST_F(Testlauf, OhneMediaFoundationNimmtFfmpeg) {
+  if (auto grund = test::ohne_tonserver()) GTEST_SKIP() << *grund;
+  OhneMediaFoundation ohne_mf;
+  konto_einrichten(daten.pfad());
+  // No box stops it: the test run ends by itself.
+  EXPECT_EQ(laufen(3), 0u);
+  EXPECT_TRUE(zeile_mit(daten.pfad(), "Media Foundation: mfplat.dll: "));
+  const auto wahl = zeile_mit(daten.pfad(), "Kodierer: ");
+  ASSERT_TRUE(wahl);
+  EXPECT_TRUE(wahl->starts_with("Kodierer: FFmpeg ")) << *wahl;
+  EXPECT_NE(wahl->find(" (Media Foundation: mfplat.dll: "), std::string::npos) << *wahl;
+  beim_dienst_angekommen();
+}
+
+// Nothing can arrive: the test run says why at once instead of waiting out its two minutes, and
+// ends with code 2.
+TEST_F(Testlauf, UnerreichbarerDienstEndetSofortMitGrund) {
+  struct Fall {
+    bool konto;
+    const char* grund;
+  };
+  for (const Fall f : {Fall{true, "Testlauf vergeblich: Dienst nicht erreichbar: Netz: "},
+                       Fall{false, "Testlauf vergeblich: Anmeldung fehlgeschlagen: "}}) {
+    SCOPED_TRACE(f.grund);
+    test::TempOrdner eigener;
+    ordner = eigener.pfad();
+    // Port 1 of the loopback: nothing listens there.
+    const std::string weg = "http://127.0.0.1:1";
+    if (f.konto) {
+      // An account whose service has gone away since it signed in.
+      konto_einrichten(ordner);
+      auto konten = kern::konten::Konten::lesen(ordner);
+      ASSERT_EQ(konten.konten.size(), 1u);
+      konten.konten.front().server = weg;
+      konten.sichern();
+    }
+    EXPECT_EQ(laufen(3, weg, std::chrono::seconds(60)), 2u);
+    EXPECT_TRUE(zeile_mit(ordner, f.grund));
+    // The queue's retries may still be logged after it.
+    EXPECT_TRUE(zeile_mit(ordner, "Testlauf fertig: Stand { "));
+  }
 }
 
 // Windows ends the session, or the Restart Manager of an installation asks the program to close: a
@@ -255,10 +346,11 @@ TEST_F(Testlauf, SitzungsendeSpeichertDieAufnahme) {
     LPARAM art;
     bool endet_selbst;
   };
+  konto_einrichten(daten.pfad());
   std::size_t anzahl = 0;
   for (const Fall fall : {Fall{0, false}, Fall{ENDSESSION_CLOSEAPP, true}}) {
     SCOPED_TRACE(fall.art);
-    const auto p = starten(PROBE, 600);
+    const auto p = starten(600);
     ASSERT_TRUE(p);
     HWND f = p->hauptfenster();
     ASSERT_TRUE(f);

@@ -21,4 +21,5 @@ done
 
 echo "=== benchmarks ==="
 ./build/linux/bench/kern_bench --benchmark_min_time=0.2
+./werkzeug/wine-lauf.sh build/windows/wine build/windows/bench/win/kodierer_bench.exe 2>/dev/null
 ./werkzeug/mit-xvfb.sh ./werkzeug/wine-lauf.sh build/windows/wine build/windows/bench/win/start_bench.exe 2>/dev/null

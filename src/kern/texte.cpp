@@ -319,11 +319,18 @@ std::string_view vorlage(V::Id id) { return in_sprache(V::paar(id)); }
 
 std::string start_fehler(std::string_view fehler) { return fuellen(V::StartFehler, fehler); }
 
-std::string laufzeit(double sekunden) {
-  const std::uint64_t s = zahl::u64_gekappt(sekunden);
+namespace {
+
+std::string laufzeit_aus(std::uint64_t s) {
   if (s < 3600) return fuellen(neutral::ZEIT_ZWEITEILIG, s / 60, s % 60);
   return fuellen(neutral::ZEIT_DREITEILIG, s / 3600, s / 60 % 60, s % 60);
 }
+
+}  // namespace
+
+std::string laufzeit(double sekunden) { return laufzeit_aus(zahl::u64_gekappt(sekunden)); }
+
+std::string laufzeit_ms(std::uint64_t ms) { return laufzeit_aus(ms / 1000); }
 
 Sprache sprache_waehlen_mit(std::string_view einstellung, std::uint16_t windows_sprache) {
   const char* wert = std::getenv(UMGEBUNG_SPRACHE);

@@ -247,6 +247,9 @@ std::string start_fehler(std::string_view fehler);
 // A recording's running time: whole seconds (fraction dropped, negative and NaN as 0) as "mm:ss",
 // from one hour on as "h:mm:ss".
 std::string laufzeit(double sekunden);
+// The same from milliseconds, exact for every value: a double cannot hold the seconds of the
+// largest ones.
+std::string laufzeit_ms(std::uint64_t ms);
 
 // Environment variable that overrides the language setting, e.g. for screenshots and tests.
 inline constexpr const char* UMGEBUNG_SPRACHE = "TANDOREL_SPRACHE";

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <utility>
+
 namespace kern::utf8 {
 
 std::filesystem::path pfad(std::string_view text) {
@@ -165,6 +167,62 @@ std::string maskiert(std::string_view text, std::string_view auch) {
     }
   }
   return aus;
+}
+
+std::string anzeigetext(std::string_view text) {
+  std::string aus;
+  aus.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto z = zeichen_bei(text, pos);
+    if (!z) {
+      aus += text[pos++];
+      continue;
+    }
+    const char32_t w = z->wert;
+    if (w < 0x20 || (w >= 0x7F && w <= 0x9F)) {
+      aus += ' ';
+    } else if (!((w >= 0x202A && w <= 0x202E) || (w >= 0x2066 && w <= 0x2069))) {
+      aus.append(text.substr(pos, z->laenge));
+    }
+    pos += z->laenge;
+  }
+  return aus;
+}
+
+namespace {
+
+// The UTF-16 units of the character at `pos` and its byte length.
+std::pair<std::size_t, std::size_t> einheiten_bei(std::string_view text, std::size_t pos) {
+  const auto z = zeichen_bei(text, pos);
+  if (!z) return {1, 1};
+  return {z->wert > 0xFFFF ? 2 : 1, z->laenge};
+}
+
+}  // namespace
+
+std::size_t utf16_laenge(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto [einheiten, laenge] = einheiten_bei(text, pos);
+    n += einheiten;
+    pos += laenge;
+  }
+  return n;
+}
+
+std::string utf16_gekappt(std::string_view text, std::size_t einheiten) {
+  if (utf16_laenge(text) <= einheiten) return std::string(text);
+  if (einheiten == 0) return {};
+  // One unit for the "…".
+  const std::size_t platz = einheiten - 1;
+  std::size_t pos = 0, n = 0;
+  while (pos < text.size()) {
+    const auto [e, laenge] = einheiten_bei(text, pos);
+    if (n + e > platz) break;
+    n += e;
+    pos += laenge;
+  }
+  return std::string(text.substr(0, pos)) + "\u2026";
 }
 
 }  // namespace kern::utf8

@@ -48,6 +48,19 @@ std::string gekappt(std::string_view text, std::size_t zeichen);
 // bytes stay as they are.
 std::string maskiert(std::string_view text, std::string_view auch = {});
 
+// Text from outside as menus, tips and balloons show it: every control character (C0, DEL, C1;
+// tab and line breaks too) becomes a blank, and the bidirectional embeddings, overrides and
+// isolates U+202A..U+202E and U+2066..U+2069 are dropped, so such a text can neither break the
+// line, split a menu entry at a tab, nor show its neighbours reversed. Ill-formed bytes stay.
+std::string anzeigetext(std::string_view text);
+
+// UTF-16 units of `text` as the Windows layer converts it: two for a scalar value beyond U+FFFF,
+// one for any other and for each ill-formed byte (which becomes at most one U+FFFD).
+std::size_t utf16_laenge(std::string_view text);
+// All of `text` when it has at most `einheiten` UTF-16 units, else its longest beginning that
+// fits with "…" after it (the whole result within `einheiten`); never splits a character.
+std::string utf16_gekappt(std::string_view text, std::size_t einheiten);
+
 inline std::span<const std::uint8_t> bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }

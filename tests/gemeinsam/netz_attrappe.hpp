@@ -20,6 +20,13 @@ namespace test {
 
 class NetzAttrappe : public kern::netz::Netz {
  public:
+  // The answer to an unscripted request: 418 with a message. Every client of the service gives up
+  // on it (a permanent failure by `einstufen`: the sign-in ends, the queue halts that recording),
+  // so the fault ends the test at once. A transport error would not: every caller counts it as
+  // passing and tries again, the sign-in without end when its code lives long.
+  static constexpr std::uint16_t UNVORGESEHEN = 418;
+  static constexpr std::string_view UNVORGESEHEN_KOERPER = R"({"fehler":"Attrappe: nicht vorgesehen"})";
+
   struct Anfrage {
     std::string methode;
     std::string adresse;
@@ -27,8 +34,8 @@ class NetzAttrappe : public kern::netz::Netz {
     std::string koerper;
   };
 
-  // Replies in the order given. A request nothing is scripted for fails the running test and gets a
-  // transport error: a default answer would let a test pass on a reply nobody meant.
+  // Replies in the order given. A request nothing is scripted for fails the running test (with the
+  // request) and gets UNVORGESEHEN: a default answer would let a test pass on a reply nobody meant.
   void antworte(std::uint16_t status, std::string_view koerper = {}) {
     std::lock_guard lock(sperre_);
     skript_.push_back(kern::netz::Antwort{status, {koerper.begin(), koerper.end()}});
@@ -97,7 +104,7 @@ class NetzAttrappe : public kern::netz::Netz {
       if (route.first == methode && passt(adresse, route.second)) return antwort;
     if (skript_.empty()) {
       ADD_FAILURE() << "Anfrage ohne Antwort im Skript: " << methode << " " << adresse;
-      return std::unexpected(std::string("Attrappe: nicht vorgesehen"));
+      return kern::netz::Antwort{UNVORGESEHEN, {UNVORGESEHEN_KOERPER.begin(), UNVORGESEHEN_KOERPER.end()}};
     }
     auto naechste = std::move(skript_.front());
     skript_.pop_front();

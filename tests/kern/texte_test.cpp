@@ -354,6 +354,24 @@ TEST(Laufzeit, Faelle) {
   for (const auto& f : faelle) EXPECT_EQ(laufzeit(f.sekunden), f.erwartet) << f.sekunden;
 }
 
+TEST(Laufzeit, AusMillisekundenAuchFuerDieGroessten) {
+  constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+  struct Fall {
+    std::uint64_t ms;
+    std::string_view erwartet;
+  };
+  const Fall faelle[] = {
+      {0, "00:00"},
+      {59'999, "00:59"},
+      {3'599'999, "59:59"},
+      {3'600'000, "1:00:00"},
+      // Through a double these read 5124095576030:25:52.
+      {MAX, "5124095576030:25:51"},
+      {MAX - 1'000, "5124095576030:25:50"},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(laufzeit_ms(f.ms), f.erwartet) << f.ms;
+}
+
 TEST_F(TexteVorlagen, FuellenMitFalschenArgumentenGibtDieVorlage) {
   setze(Sprache::De);
   EXPECT_EQ(fuellen(V::AngemeldetAls, "anna@example.org"), "Angemeldet als {} bei {}");

@@ -94,5 +94,49 @@ TEST(Utf8, GekapptMitAuslassung) {
   EXPECT_EQ(gekappt("a", 0), "\xe2\x80\xa6");
 }
 
+TEST(Utf8, AnzeigetextOhneSteuerzeichenUndRichtungswechsel) {
+  struct Fall {
+    std::string text, erwartet;
+  } faelle[] = {
+      {"", ""},
+      {"Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\xa6", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\xa6"},
+      {"a\tb\nc\rd", "a b c d"},
+      {std::string("\0\x01\x1f\x7f", 4), "    "},
+      {"\xc2\x80\xc2\x85\xc2\x9f\xc2\xa0", "   \xc2\xa0"},  // C1, then a no-break space that stays
+      // U+202A..U+202E and U+2066..U+2069 go; the marks U+200E/U+200F and U+2029 beside them stay.
+      {"a\xe2\x80\xaa" "b\xe2\x80\xae" "c\xe2\x81\xa6" "d\xe2\x81\xa9" "e", "abcde"},
+      {"\xe2\x80\xa9\xe2\x80\x8e\xe2\x80\x8f\xe2\x81\xaa", "\xe2\x80\xa9\xe2\x80\x8e\xe2\x80\x8f\xe2\x81\xaa"},
+      {"\xff\t\xc2", "\xff \xc2"},  // ill-formed bytes stay
+  };
+  for (const auto& f : faelle) EXPECT_EQ(anzeigetext(f.text), f.erwartet) << ::testing::PrintToString(f.text);
+}
+
+TEST(Utf8, Utf16EinheitenUndKappen) {
+  const std::string emoji = "\xf0\x9f\x8e\x99";  // two UTF-16 units
+  EXPECT_EQ(utf16_laenge(""), 0u);
+  EXPECT_EQ(utf16_laenge("a\xc3\xbc\xe2\x80\xa6"), 3u);
+  EXPECT_EQ(utf16_laenge(emoji + "x"), 3u);
+  EXPECT_EQ(utf16_laenge("\xff\xfe"), 2u);
+
+  struct Fall {
+    std::string text;
+    std::size_t einheiten;
+    std::string erwartet;
+  } faelle[] = {
+      {"abc", 3, "abc"},
+      {"abcd", 3, "ab\xe2\x80\xa6"},
+      {"a" + emoji + "b", 4, "a" + emoji + "b"},
+      {"a" + emoji + "b", 3, "a\xe2\x80\xa6"},  // the pair is never split
+      {"ab" + emoji, 3, "ab\xe2\x80\xa6"},
+      {"\xc3\xbc\xc3\xbc\xc3\xbc", 2, "\xc3\xbc\xe2\x80\xa6"},
+      {"ab", 0, ""},
+      {"ab", 1, "\xe2\x80\xa6"},
+  };
+  for (const auto& f : faelle) {
+    EXPECT_EQ(utf16_gekappt(f.text, f.einheiten), f.erwartet) << f.text << " " << f.einheiten;
+    EXPECT_LE(utf16_laenge(utf16_gekappt(f.text, f.einheiten)), f.einheiten) << f.text;
+  }
+}
+
 }  // namespace
 }  // namespace kern::utf8

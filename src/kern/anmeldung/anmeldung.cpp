@@ -18,7 +18,8 @@ using schnittstelle::Schnittstelle;
 using schnittstelle::Token;
 
 // A grant reply whose body names one of these may carry that secret: its error text quotes nothing
-// of it and reads OHNE_MELDUNG instead.
+// of it and reads OHNE_MELDUNG instead. So does one without a message member (plain text, say),
+// which may be a secret in any form.
 constexpr std::string_view GEHEIME_SCHLUESSEL[] = {"access_token", "refresh_token", "id_token", "device_code"};
 constexpr std::string_view OHNE_MELDUNG = "Antwort ohne lesbare Meldung";
 // Only logged, never shown: the user cancelled.
@@ -40,7 +41,8 @@ Fehler server_fehler(const schnittstelle::Antwort& antwort) {
   const std::string_view koerper = als_text(antwort.koerper);
   const bool geheim = std::ranges::any_of(
       GEHEIME_SCHLUESSEL, [&](std::string_view schluessel) { return koerper.find(schluessel) != std::string_view::npos; });
-  return Fehler::http(antwort.status, geheim ? std::string(OHNE_MELDUNG) : schnittstelle::meldung(antwort.koerper));
+  auto text = geheim ? std::nullopt : schnittstelle::meldung_feld(antwort.koerper);
+  return Fehler::http(antwort.status, text ? std::move(*text) : std::string(OHNE_MELDUNG));
 }
 
 std::expected<Geraetecode, Fehler> code_anfordern(const Schnittstelle& klient) {

@@ -4,7 +4,8 @@
 // reports through a callback; the shell posts the results on to its UI thread.
 //
 // Tokens and device codes never reach a log line or an error text: the service's message is quoted
-// only from a reply whose body names none of the grant's secrets. The user code may appear.
+// only from a JSON reply that has a message member and names none of the grant's secrets; no
+// other body is quoted at all. The user code may appear.
 
 #include <atomic>
 #include <chrono>

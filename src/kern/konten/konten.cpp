@@ -90,12 +90,13 @@ Konten Konten::lesen(const std::filesystem::path& datenordner) {
   const auto inhalt = ablage::ganz_lesen(k.datei);
   const json::Wert wert = inhalt ? json::lies(*inhalt) : json::Wert();
   if (const json::Wert* liste = json::feld(wert, "konten"); liste && liste->is_array()) {
-    std::set<std::string, std::less<>> doppelt;
+    // A set, not a search of the list: the file may list many thousands.
+    std::set<std::string, std::less<>> gesehen, doppelt;
     for (const json::Wert& eintrag : *liste) {
       auto konto = Konto::aus_json(eintrag);
       if (!konto) continue;
       // The first one counts; a later one of the same id would be saved back beside it.
-      if (std::ranges::find(k.konten, konto->id, &Konto::id) != k.konten.end()) {
+      if (!gesehen.insert(konto->id).second) {
         if (doppelt.insert(konto->id).second)
           protokoll::schreibe(fmt::format("konten.json: Konto {} doppelt, spätere Einträge verworfen", konto->id));
         continue;

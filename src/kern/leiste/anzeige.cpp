@@ -22,6 +22,12 @@ std::string titel(double sekunden, bool pausiert) {
       oberflaeche::statuszeile({pausiert ? Aufnahmelage::Pausiert : Aufnahmelage::Laeuft, true, sekunden}));
 }
 
+std::string titel_ms(std::uint64_t ms, bool pausiert) {
+  using oberflaeche::Aufnahmelage;
+  return oberflaeche::tipp(
+      oberflaeche::statuszeile({pausiert ? Aufnahmelage::Pausiert : Aufnahmelage::Laeuft, true, 0, ms}));
+}
+
 void Verlauf::anhaengen(Pegelpaar paar) {
   std::shift_left(werte_.begin(), werte_.end(), 1);
   werte_.back() = paar;
@@ -33,6 +39,7 @@ Ablesung ablesen(spur::Sitzung& sitzung, double jetzt) {
   a.spitze_mic = sitzung.pegel_nehmen(spur::Spur::Mic);
   a.spitze_system = sitzung.pegel_nehmen(spur::Spur::System);
   a.sekunden = sitzung.aktiv_sekunden(jetzt);
+  a.ms = sitzung.aktiv_ms(jetzt);
   a.warnung = spur::kurztexte(sitzung.warnungen(jetzt));
   return a;
 }
@@ -45,7 +52,7 @@ Aenderung Leistenstand::takt(const Ablesung& a) {
     fortsetzen_gezeigt = a.pausiert;
     aenderung.erster_tipp = true;
   }
-  if (std::string neu = leiste::titel(a.sekunden, a.pausiert); neu != titel) {
+  if (std::string neu = leiste::titel_ms(a.ms, a.pausiert); neu != titel) {
     titel = std::move(neu);
     aenderung.titel = true;
   }

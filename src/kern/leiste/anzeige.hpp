@@ -20,6 +20,8 @@ float pegel(std::uint16_t spitze);
 // "Tandorel: " and the status line of the tray: "Nimmt auf, 01:02" / "Pausiert, 01:02" in the
 // interface language, whole seconds, "h:mm:ss" from an hour on.
 std::string titel(double sekunden, bool pausiert);
+// The same from milliseconds, exact for every value; the bar's own title uses this.
+std::string titel_ms(std::uint64_t ms, bool pausiert);
 
 // The meter's history, oldest first; starts flat.
 class Verlauf {
@@ -37,10 +39,13 @@ struct Ablesung {
   bool pausiert = false;
   std::uint16_t spitze_mic = 0;
   std::uint16_t spitze_system = 0;
-  // `Sitzung::aktiv_sekunden`.
+  // `Sitzung::aktiv_sekunden`. Not exact for the largest times: the title reads `ms`, and so
+  // should the time text (`texte::laufzeit_ms`).
   double sekunden = 0;
   // The tooltip of the warning mark; empty while nothing is wrong.
   std::string warnung;
+  // `Sitzung::aktiv_ms`.
+  std::uint64_t ms = 0;
 };
 
 // Takes the peaks (resetting them), the pause state, the running time and the warnings, each with

@@ -201,7 +201,7 @@ std::string standardtitel(int jahr, int monat, int tag, int stunde, int minute) 
 std::string notiz_meldung(const Notizergebnis& e) {
   switch (e.art) {
     case Notizergebnis::Art::Gespeichert:
-      return texte::fuellen(V::GespeichertBei, texte::laufzeit(static_cast<double>(e.position_ms / 1'000)), e.anzahl);
+      return texte::fuellen(V::GespeichertBei, texte::laufzeit_ms(e.position_ms), e.anzahl);
     case Notizergebnis::Art::KeineAufnahme:
       return std::string(texte::t(T::NotizenNurWaehrendAufnahme));
     case Notizergebnis::Art::Leer:

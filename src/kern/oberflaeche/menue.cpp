@@ -161,6 +161,15 @@ E kontenmenue(const Menuelage& lage, const konten::Konto& aktiv, bool gesperrt, 
   return unter(texte::fuellen(V::KontoName, aktiv.anzeige()), std::move(u));
 }
 
+// Titles, account names, errors, statuses and device names come from outside: a tab would split
+// an entry into a column, a direction override turn its neighbours round.
+void anzeigen(std::vector<E>& eintraege) {
+  for (E& e : eintraege) {
+    e.text = utf8::anzeigetext(e.text);
+    anzeigen(e.unter);
+  }
+}
+
 E mikrofonmenue(const Menuelage& lage, Menue& menue) {
   const Mikrofonlage& mik = lage.mikrofon;
   const std::vector<Wahl> wahlen = mikrofon_wahlen(mik);
@@ -224,6 +233,7 @@ Menue menue_bauen(const Menuelage& lage) {
   m.push_back(befehl(T::Einstellungen, EINSTELLUNGEN));
   m.push_back(befehl(T::ProtokollOeffnen, PROTOKOLL));
   m.push_back(befehl(T::TandorelBeenden, APP_BEENDEN));
+  anzeigen(m);
   return menue;
 }
 

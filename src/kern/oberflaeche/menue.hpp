@@ -104,9 +104,11 @@ struct Menue {
   std::vector<std::string> termine;
 };
 
+// Every entry's text as `utf8::anzeigetext` shows it.
 Menue menue_bauen(const Menuelage& lage);
 
 // The meeting's line in the menu: "hh:mm Titel", with the objection when it must not be recorded.
+// The title as it came: `menue_bauen` cleans every entry.
 std::string termin_zeile(const schnittstelle::Termin& termin, Uhrzeit beginn);
 
 }  // namespace kern::oberflaeche

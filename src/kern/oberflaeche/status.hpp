@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,12 +24,16 @@ struct Statuslage {
   bool angemeldet = false;
   // The session's running time.
   double aktiv_sekunden = 0;
+  // The same as `Sitzung::aktiv_ms`; used instead of `aktiv_sekunden` when given, since only it is
+  // exact for the largest times.
+  std::optional<std::uint64_t> aktiv_ms;
 };
 
 // "Bereit", "Nicht angemeldet", "Aufnahme wird abgeschlossen", "Nimmt auf, 01:05", "Pausiert, …".
 std::string statuszeile(const Statuslage& lage);
 
-// The tray tip "Tandorel: {}", with the warnings of the running recording on the lines below; the
+// The tray tip "Tandorel: {}", with the warnings of the running recording (one a line, as
+// `spur::kurztexte` joins them) on the lines below, each line as `utf8::anzeigetext` shows it; the
 // caller cuts it to the field's 127 UTF-16 units.
 std::string tipp(std::string_view status, std::string_view warnung = {});
 

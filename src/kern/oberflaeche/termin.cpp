@@ -18,9 +18,13 @@ const schnittstelle::Termin* termin_zum_beginn(std::span<const schnittstelle::Te
 }
 
 std::string beginn_text(const schnittstelle::Termin& termin) {
-  const bool ohne_titel = utf8::trimmen(termin.titel).empty();
-  return texte::fuellen(texte::V::MitTandorelAufnehmen,
-                        ohne_titel ? std::string(texte::t(texte::T::TerminOhneTitel)) : termin.titel);
+  const std::string titel = utf8::anzeigetext(termin.titel);
+  if (utf8::trimmen(titel).empty())
+    return texte::fuellen(texte::V::MitTandorelAufnehmen, texte::t(texte::T::TerminOhneTitel));
+  // The title gets what the question leaves.
+  const std::size_t frage = utf8::utf16_laenge(texte::fuellen(texte::V::MitTandorelAufnehmen, ""));
+  const std::size_t platz = BALLON_EINHEITEN > frage ? BALLON_EINHEITEN - frage : 0;
+  return texte::fuellen(texte::V::MitTandorelAufnehmen, utf8::utf16_gekappt(titel, platz));
 }
 
 }  // namespace kern::oberflaeche

@@ -1,6 +1,7 @@
 #pragma once
 // Which meeting to offer for recording when it starts.
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <span>
@@ -27,7 +28,13 @@ struct Beginnlage {
 const schnittstelle::Termin* termin_zum_beginn(std::span<const schnittstelle::Termin> termine, std::uint64_t jetzt_ms,
                                                const std::set<std::string>& gefragt, const Beginnlage& lage);
 
-// "{}: mit Tandorel aufnehmen?" with the title, or the untitled text when it is blank.
+// UTF-16 units a balloon's text holds (NOTIFYICONDATAW's szInfo less its terminating zero); the
+// shell cuts what is longer.
+inline constexpr std::size_t BALLON_EINHEITEN = 255;
+
+// "{}: mit Tandorel aufnehmen?" with the title as `utf8::anzeigetext` shows it, or the untitled
+// text when it is blank. A long title is cut with "…" so that the whole text fits
+// BALLON_EINHEITEN and the question stays whole.
 std::string beginn_text(const schnittstelle::Termin& termin);
 
 }  // namespace kern::oberflaeche

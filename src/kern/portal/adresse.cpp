@@ -101,8 +101,14 @@ std::optional<Ursprung> ursprung(std::string_view adresse) {
 
 std::string ziel_pfad(std::string_view ziel) {
   // The service redirects to the path after the hand-over; "//x" and "/\x" would lead a browser
-  // to the host x.
+  // to the host x. A browser drops tab, LF and CR from an address, so "/\t/x" is "//x" to it: no
+  // control character passes (C0, DEL, and C1 in UTF-8).
   if (!ziel.starts_with('/') || ziel.starts_with("//") || ziel.starts_with("/\\")) return "/";
+  for (std::size_t i = 0; i < ziel.size(); ++i) {
+    const auto b = static_cast<unsigned char>(ziel[i]);
+    const auto nach = i + 1 < ziel.size() ? static_cast<unsigned char>(ziel[i + 1]) : 0;
+    if (b < 0x20 || b == 0x7F || (b == 0xC2 && nach >= 0x80 && nach <= 0x9F)) return "/";
+  }
   return std::string(ziel);
 }
 

@@ -39,7 +39,8 @@ struct Ursprung {
 // is the default one, as browsers read it).
 std::optional<Ursprung> ursprung(std::string_view adresse);
 
-// A path inside the web app: `ziel` when it begins with exactly one "/" and not with "/\", else "/".
+// A path inside the web app: `ziel` when it begins with exactly one "/", not with "/\", and holds no
+// control character; else "/".
 std::string ziel_pfad(std::string_view ziel);
 
 // What opens `ziel` in the web app of the service at `basis` (trailing "/" are dropped): the

@@ -131,11 +131,16 @@ std::string kodiere(std::string_view text) {
   return ergebnis;
 }
 
-std::string meldung(std::span<const std::uint8_t> koerper) {
+std::optional<std::string> meldung_feld(std::span<const std::uint8_t> koerper) {
   const json::Wert wert = json::lies(als_text(koerper));
   for (const char* schluessel : {"fehler", "error_description", "message", "error", "code"}) {
     if (const auto s = json::text(wert, schluessel)) return utf8::gekappt(*s, MELDUNG_ZEICHEN);
   }
+  return std::nullopt;
+}
+
+std::string meldung(std::span<const std::uint8_t> koerper) {
+  if (auto feld = meldung_feld(koerper)) return std::move(*feld);
   return utf8::ersetzt(als_text(koerper).substr(0, MELDUNG_BYTES));
 }
 

@@ -93,5 +93,7 @@ std::string kodiere(std::string_view text);
 // "message", "error" and "code" of a JSON object (its first 1,000 characters and "…" when longer),
 // else the first 200 bytes as UTF-8 with ill-formed sequences replaced.
 std::string meldung(std::span<const std::uint8_t> koerper);
+// Only that member, cut the same way; none for a body without one, which `meldung` quotes raw.
+std::optional<std::string> meldung_feld(std::span<const std::uint8_t> koerper);
 
 }  // namespace kern::schnittstelle

@@ -86,6 +86,11 @@ double Sitzung::aktiv_sekunden(double jetzt) const {
   return static_cast<double>(innen_.vorher_ms) / 1000.0 + innen_.aktiv_bei(jetzt);
 }
 
+std::uint64_t Sitzung::aktiv_ms(double jetzt) const {
+  std::lock_guard lock(sperre_);
+  return zahl::plus_gekappt(innen_.vorher_ms, millisekunden(innen_.aktiv_bei(jetzt)));
+}
+
 bool Sitzung::pausiert() const {
   std::lock_guard lock(sperre_);
   return innen_.pausiert_seit.has_value();

@@ -116,10 +116,13 @@ class Sitzung {
                                         std::uint64_t vorher_ms);
 
   // Records on into a recording the service has reopened (`antwort`, arrived at `ankunft_ms`):
-  // the record takes the service's chunk counts and duration as where this continuation begins,
-  // keeps only the pause since its old end as gaps and is recording again; the new `Sitzung`'s
-  // chunks and notes follow on. `jetzt_ms` is UTC, `jetzt` the monotonic clock. The error text
-  // when the record is not in the store.
+  // the record takes the service's duration as where this continuation begins, keeps only the
+  // pause since its old end as gaps and is recording again; the new `Sitzung`'s chunks and notes
+  // follow on. Each track goes on at the service's number for it or one past the highest chunk
+  // number the record or its folder knows, whichever is larger, so no number is used twice; when
+  // the local one wins, "Weiter aufnehmen {id}: Server nennt {n|nichts} für {track}, weiter ab {m}"
+  // is logged. Tracks of the reply that the record does not have are dropped. `jetzt_ms` is UTC,
+  // `jetzt` the monotonic clock. The error text when the record is not in the store.
   static std::expected<std::shared_ptr<Sitzung>, std::string> weiter_aufnehmen(
       std::shared_ptr<ablage::Ablage> ablage, std::shared_ptr<const KodiererFabrik> fabrik,
       const std::string& aufnahme_id, const schnittstelle::Fortsetzung& antwort, std::uint64_t jetzt_ms,
@@ -134,6 +137,8 @@ class Sitzung {
   void fortsetzen(double jetzt);
   // The running time shown to the user, earlier continuations included.
   double aktiv_sekunden(double jetzt) const;
+  // The same in whole milliseconds, exact however long the earlier continuations were.
+  std::uint64_t aktiv_ms(double jetzt) const;
   bool pausiert() const;
   bool aktiv() const;
 

@@ -5,6 +5,8 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "kern/protokoll.hpp"
 #include "kern/schnittstelle/fortsetzung.hpp"
@@ -21,6 +23,40 @@ std::uint64_t summe(const std::vector<ablage::Luecke>& luecken, std::string_view
   for (const auto& l : luecken)
     if (l.spur == spur) ms = zahl::plus_gekappt(ms, l.dauer_ms);
   return ms;
+}
+
+// Unsigned 32-bit decimal, digits only.
+std::optional<std::uint32_t> nummer(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  std::uint64_t wert = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    wert = wert * 10 + static_cast<std::uint64_t>(c - '0');
+    if (wert > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(wert);
+}
+
+// One past the number, held at the largest.
+std::uint32_t danach(std::uint32_t nr) { return nr == std::numeric_limits<std::uint32_t>::max() ? nr : nr + 1; }
+
+// Where the track may go on as far as this PC knows: one past every chunk number the record
+// names ("bestaetigt", "hashes", the count) and every chunk file, pending or set aside. A number
+// below that may be confirmed already, and the queue deletes a confirmed chunk's file unsent.
+std::uint32_t lokal_weiter(const ablage::Aufnahme& a, std::string_view spur,
+                           const std::vector<ablage::StueckId>& dateien) {
+  std::uint32_t ab = 0;
+  const auto schluessel = [&](std::string_view k) {
+    const std::size_t strich = k.rfind('/');
+    if (strich == std::string_view::npos || k.substr(0, strich) != spur) return;
+    if (const auto nr = nummer(k.substr(strich + 1))) ab = std::max(ab, danach(*nr));
+  };
+  for (const std::string& k : a.bestaetigt) schluessel(k);
+  for (const auto& [k, hash] : a.hashes) schluessel(k);
+  if (const auto it = a.stuecke.find(std::string(spur)); it != a.stuecke.end()) ab = std::max(ab, it->second);
+  for (const ablage::StueckId& d : dateien)
+    if (d.spur == spur) ab = std::max(ab, danach(d.nr));
+  return ab;
 }
 
 }  // namespace
@@ -46,13 +82,24 @@ std::expected<std::shared_ptr<Sitzung>, std::string> Sitzung::weiter_aufnehmen(
   if (!vorher) return std::unexpected(fehlt);
 
   const auto pause = pause_luecken(vorher->beginn_ms, antwort, jetzt_ms, ankunft_ms);
+  // A record's tracks are fixed when it is created.
+  const auto dienst = schnittstelle::eigene_spuren(antwort, vorher->spuren, aufnahme_id);
+  const std::vector<ablage::StueckId> dateien = ablage->auf_platte(aufnahme_id);
   std::map<std::string, std::uint32_t> stuecke;
-  for (Spur spur : SPUREN) {
-    const auto it = antwort.naechstes_stueck.find(std::string(name(spur)));
-    stuecke[std::string(name(spur))] = it == antwort.naechstes_stueck.end() ? 0 : it->second;
-  }
+  std::vector<std::string> zeilen;
 
   const bool da = ablage->aendern(aufnahme_id, [&](ablage::Aufnahme& a) {
+    // From the record as it is now, under the store's lock.
+    for (Spur spur : SPUREN) {
+      const std::string n(name(spur));
+      const auto it = dienst.find(n);
+      const std::uint32_t lokal = lokal_weiter(a, n, dateien);
+      std::uint32_t& ab = stuecke[n];
+      ab = it == dienst.end() ? lokal : std::max(it->second, lokal);
+      if (lokal > 0 && (it == dienst.end() || lokal > it->second))
+        zeilen.push_back(fmt::format("Weiter aufnehmen {}: Server nennt {} für {}, weiter ab {}", aufnahme_id,
+                                     it == dienst.end() ? std::string("nichts") : std::to_string(it->second), n, ab));
+    }
     a.stuecke = stuecke;
     a.stueck_offset = stuecke;
     a.dauer_offset_ms = antwort.dauer_ms;
@@ -66,6 +113,7 @@ std::expected<std::shared_ptr<Sitzung>, std::string> Sitzung::weiter_aufnehmen(
     a.server_status = schnittstelle::STATUS_HOCHLADEN;
   });
   if (!da) return std::unexpected(fehlt);
+  for (const std::string& zeile : zeilen) protokoll::schreibe(zeile);
   protokoll::schreibe(
       fmt::format("Aufnahme {} wird fortgesetzt: ab {} ms, Stücke ab {}", aufnahme_id, antwort.dauer_ms, stuecke));
   return bauen(std::move(ablage), std::move(fabrik), aufnahme_id, jetzt, std::move(nach_ablage), std::move(stuecke),

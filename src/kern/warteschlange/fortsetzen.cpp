@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <map>
 #include <string>
 #include <variant>
 
@@ -24,9 +25,13 @@ std::expected<schnittstelle::Fortsetzung, NichtFortgesetzt> wieder_oeffnen(const
 
 void alten_stand_melden(ablage::Ablage& ablage, Warteschlange& schlange, std::string_view aufnahme_id,
                         const schnittstelle::Fortsetzung& antwort) {
+  const auto vorher = ablage.hole(aufnahme_id);
+  // A record's tracks are fixed when it is created.
+  const auto stuecke = vorher ? schnittstelle::eigene_spuren(antwort, vorher->spuren, aufnahme_id)
+                              : std::map<std::string, std::uint32_t>{};
   ablage.aendern(aufnahme_id, [&](ablage::Aufnahme& a) {
-    a.stuecke = antwort.naechstes_stueck;
-    a.stueck_offset = antwort.naechstes_stueck;
+    a.stuecke = stuecke;
+    a.stueck_offset = stuecke;
     a.dauer_offset_ms = antwort.dauer_ms;
     a.dauer_ms = antwort.dauer_ms;
     // The service has the gaps already.

@@ -24,8 +24,9 @@ std::expected<schnittstelle::Fortsetzung, NichtFortgesetzt> wieder_oeffnen(const
                                                                            std::string_view server_id);
 
 // The service reopened the recording, but it does not record: the record takes the service's
-// chunk counts and duration, finished and not yet reported, so the queue's next pass (woken here)
-// reports the old state again and the service returns to its previous result.
+// chunk counts (of its own tracks, see `schnittstelle::eigene_spuren`) and duration, finished and
+// not yet reported, so the queue's next pass (woken here) reports the old state again and the
+// service returns to its previous result.
 void alten_stand_melden(ablage::Ablage& ablage, Warteschlange& schlange, std::string_view aufnahme_id,
                         const schnittstelle::Fortsetzung& antwort);
 

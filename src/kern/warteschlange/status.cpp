@@ -19,14 +19,15 @@ void status_abfragen(ablage::Ablage& ablage, const Warteschlange& schlange) {
     const auto antwort =
         zugang->anfrage("GET", schnittstelle::pfad::aufnahme(*a.server_id), {}, {}, schnittstelle::Token::mit);
     if (!antwort || antwort->status != 200) continue;
-    auto status = json::text(json::lies(utf8::als_text(antwort->koerper)), "status");
-    if (!status) continue;
+    const auto text = json::text(json::lies(utf8::als_text(antwort->koerper)), "status");
+    if (!text) continue;
+    std::string status(utf8::anfang(*text, STATUS_ZEICHEN));
 
     // A continuation may have reopened the recording while the request ran: its old status must
     // not mark the recording processed while it records again.
     ablage.aendern(a.id, [&](ablage::Aufnahme& x) {
-      if (!x.fertig_gemeldet || x.server_id != a.server_id) return false;
-      x.server_status = std::move(*status);
+      if (!x.fertig_gemeldet || x.server_id != a.server_id || x.server_status == status) return false;
+      x.server_status = std::move(status);
       return true;
     });
   }

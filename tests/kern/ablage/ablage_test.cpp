@@ -236,6 +236,23 @@ TEST_F(AblageTest, WiederherstellungZaehltDieStueckeAufDerPlatte) {
   EXPECT_EQ(ablage->hole("fertig")->stuecke, (std::map<std::string, std::uint32_t>{{"mic", 1}}));
 }
 
+// Files below the count, pending or set aside, leave it as it is, also without a later file of
+// the same track.
+TEST_F(AblageTest, WiederherstellungDateienUnterDemZaehler) {
+  Aufnahme a = aufnahme("offen", 1);
+  a.lokal_fertig = false;
+  a.spuren = {"system", "mic"};
+  a.stuecke = {{"mic", 5}};
+  ablegen(a);
+  datei("offen", "mic-00004.enc");
+  datei("offen", "mic-00001.enc.konflikt");
+
+  const auto ablage = oeffnen();
+  ablage->wiederherstellen();
+  for (const Aufnahme& b : {*ablage->hole("offen"), *auf_platte("offen")})
+    EXPECT_EQ(b.stuecke, (std::map<std::string, std::uint32_t>{{"mic", 5}}));
+}
+
 TEST_F(AblageTest, WiederherstellungsNotizInDerSpracheDerOberflaeche) {
   Aufnahme a = aufnahme("offen");
   a.lokal_fertig = false;

@@ -1,5 +1,6 @@
 #include "kern/anmeldung/anmeldung.hpp"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -233,7 +234,11 @@ TEST_F(AnmeldungTest, EndeDurchDenDienst) {
       {"unbekannter Fehler ohne Beschreibung", 400, fehler_antwort("unsupported_grant_type"),
        "Server 400: unsupported_grant_type"},
       {"Fehler keine Zeichenkette", 400, R"({"error": 5, "message": "kaputt"})", "Server 400: kaputt"},
-      {"Klartext", 404, "Wartungsarbeiten bis 12 Uhr", "Server 404: Wartungsarbeiten bis 12 Uhr"},
+      // Plain text or JSON without a message may be a secret in any form: never quoted.
+      {"Klartext", 404, "Wartungsarbeiten bis 12 Uhr", "Server 404: Antwort ohne lesbare Meldung"},
+      {"Geraetecode als Klartext", 400, "dc-geheim-123456", "Server 400: Antwort ohne lesbare Meldung"},
+      {"JSON-Text", 400, R"("dc-geheim-1")", "Server 400: Antwort ohne lesbare Meldung"},
+      {"JSON ohne Meldung", 400, R"({"wert": "dc-geheim-1"})", "Server 400: Antwort ohne lesbare Meldung"},
       // A body that names a secret of the grant may carry it: never quoted.
       {"200 ohne Token", 200, R"({"access_token": 7, "message": "dc-geheim-1"})",
        "Server 200: Antwort ohne lesbare Meldung"},
@@ -270,19 +275,34 @@ TEST_F(AnmeldungTest, VoruebergehendeFehlerWartenWeiter) {
   netz->scheitere("Senden: 12029");
   netz->antworte(429, R"({"error": "zu viel", "access_token": "tok-geheim-2"})");
   netz->antworte(408, "");
+  netz->antworte(500, "dc-geheim-123456");
   netz->antworte(200, TOKEN_ANTWORT);
   netz->antworte(200, ICH_ANTWORT);
   lauf();
   // The same interval throughout.
-  EXPECT_EQ(abfragen_ms, (std::vector<std::int64_t>{2000, 4000, 6000, 8000, 10000}));
+  EXPECT_EQ(abfragen_ms, (std::vector<std::int64_t>{2000, 4000, 6000, 8000, 10000, 12000}));
   EXPECT_EQ(protokoll.mit("Anmeldung"), (std::vector<std::string>{
                                             "Anmeldung: Server 503: Wartung, weiter warten",
                                             "Anmeldung: Netz: Senden: 12029, weiter warten",
                                             "Anmeldung: Server 429: Antwort ohne lesbare Meldung, weiter warten",
-                                            "Anmeldung: Server 408: , weiter warten",
+                                            "Anmeldung: Server 408: Antwort ohne lesbare Meldung, weiter warten",
+                                            "Anmeldung: Server 500: Antwort ohne lesbare Meldung, weiter warten",
                                         }));
   ASSERT_EQ(ergebnisse.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<Angemeldet>(ergebnisse[1]));
+}
+
+// A poll nobody scripted fails the test and ends the sign-in at once: the fake's answer is one the
+// sign-in gives up on, not a passing failure it would wait out for as long as the code lives.
+TEST_F(AnmeldungTest, UnvorgeseheneAnfrageEndetSofort) {
+  netz->antworte(200, code_antwort({{"expires_in", 1e300}, {"interval", 1}}));
+  // Only a loop that never ends gets here; it is stopped so the test reports it.
+  uhr.bei_warten = [this] {
+    if (uhr.wartezuege >= 100) abbruch->store(true);
+  };
+  EXPECT_NONFATAL_FAILURE(lauf(), "Anfrage ohne Antwort im Skript: POST https://dienst.example/api/auth/device/token");
+  endet_mit("Server 418: Attrappe: nicht vorgesehen");
+  EXPECT_EQ(abfragen_ms, std::vector<std::int64_t>{1000});
 }
 
 TEST_F(AnmeldungTest, CodeNichtErhalten) {
@@ -295,7 +315,10 @@ TEST_F(AnmeldungTest, CodeNichtErhalten) {
       {"Serverfehler", 500, R"({"fehler": "kaputt"})", "Code ließ sich nicht holen: Server 500: kaputt"},
       {"ohne Benutzercode", 200, R"({"device_code": "dc-geheim-1"})",
        "Code ließ sich nicht holen: Server 200: Antwort ohne Gerätecode"},
-      {"Klartext", 503, "Wartungsarbeiten bis 12 Uhr", "Code ließ sich nicht holen: Server 503: Wartungsarbeiten bis 12 Uhr"},
+      {"Klartext", 503, "Wartungsarbeiten bis 12 Uhr",
+       "Code ließ sich nicht holen: Server 503: Antwort ohne lesbare Meldung"},
+      {"Geraetecode als Klartext", 500, "dc-geheim-123456",
+       "Code ließ sich nicht holen: Server 500: Antwort ohne lesbare Meldung"},
       {"Geraetecode im Klartext", 502, "device_code dc-geheim-1",
        "Code ließ sich nicht holen: Server 502: Antwort ohne lesbare Meldung"},
       {"Netz", std::nullopt, "Verbindung: 12029", "Code ließ sich nicht holen: Netz: Verbindung: 12029"},
@@ -314,7 +337,7 @@ TEST_F(AnmeldungTest, CodeNichtErhalten) {
     ASSERT_TRUE(std::holds_alternative<Fehlgeschlagen>(ergebnisse[0])) << f.name;
     EXPECT_EQ(std::get<Fehlgeschlagen>(ergebnisse[0]).text, f.text) << f.name;
   }
-  EXPECT_EQ(netz->anfragen().size(), 5u);
+  EXPECT_EQ(netz->anfragen().size(), std::size(faelle));
 }
 
 TEST_F(AnmeldungTest, AbbruchEndetStill) {

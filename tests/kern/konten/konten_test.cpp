@@ -195,6 +195,32 @@ TEST_F(KontenTest, DoppelteIdsZaehlenNurBeimErstenMal) {
   EXPECT_EQ(Konten::lesen(ordner.pfad()).konten, (std::vector<Konto>{a, b}));
 }
 
+// Many accounts read in one pass over the list: with a search of the list for every entry, these
+// 200,000 took half a minute natively, at every start.
+TEST_F(KontenTest, VieleKontenOhneQuadratischesSuchen) {
+  constexpr int N = 200'000;
+  std::string inhalt = R"({"aktiv": "k7", "konten": [)";
+  for (int i = 0; i < N; ++i) {
+    const std::string id = "k" + std::to_string(i);
+    inhalt += R"({"id": ")" + id + R"(", "server": "s"},)";
+    tokens.schreibe(anmeldung::konto_name(id), "t");
+  }
+  // Later entries of ids seen before, the first and the last.
+  inhalt += R"({"id": "k0", "server": "anders"}, {"id": "k199999", "server": "anders"}]})";
+  test::schreiben(datei(), inhalt);
+
+  const Konten k = laden();
+  ASSERT_EQ(k.konten.size(), static_cast<std::size_t>(N));
+  EXPECT_EQ(k.konten.front().server, "s");
+  EXPECT_EQ(k.konten.back().id, "k199999");
+  EXPECT_EQ(k.konten.back().server, "s");
+  EXPECT_EQ(k.aktiv, "k7");
+  EXPECT_EQ(protokoll.mit("konten.json"), (std::vector<std::string>{
+                                              "konten.json: Konto k0 doppelt, spätere Einträge verworfen",
+                                              "konten.json: Konto k199999 doppelt, spätere Einträge verworfen",
+                                          }));
+}
+
 TEST_F(KontenTest, AktivesKonto) {
   Konten k;
   EXPECT_EQ(k.aktives(), nullptr);

@@ -90,10 +90,11 @@ class LeisteTakt : public SpracheBleibt {
  protected:
   void SetUp() override { texte::SPRACHE.store(texte::Sprache::De); }
 
+  static std::uint64_t ms(double sekunden) { return static_cast<std::uint64_t>(std::llround(sekunden * 1000)); }
   static Ablesung laufend(std::uint16_t mic, std::uint16_t system, double sekunden, std::string warnung = "") {
-    return {false, mic, system, sekunden, std::move(warnung)};
+    return {false, mic, system, sekunden, std::move(warnung), ms(sekunden)};
   }
-  static Ablesung pause(double sekunden) { return {true, 32'768, 32'768, sekunden, ""}; }
+  static Ablesung pause(double sekunden) { return {true, 32'768, 32'768, sekunden, "", ms(sekunden)}; }
 
   Leistenstand stand;
 };
@@ -142,6 +143,16 @@ TEST_F(LeisteTakt, TitelNurBeiNeuerSekunde) {
   EXPECT_EQ(stand.erster_tipp(), "Resume");
 }
 
+// The title follows the milliseconds: the seconds beside them are not exact for the largest times.
+TEST_F(LeisteTakt, TitelAusDenMillisekunden) {
+  Ablesung a = laufend(0, 0, 0);
+  a.sekunden = 1.8446744073709552e16;
+  a.ms = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_TRUE(stand.takt(a).titel);
+  EXPECT_EQ(stand.titel, "Tandorel: Nimmt auf, 5124095576030:25:51");
+  EXPECT_EQ(titel_ms(3'600'999, true), "Tandorel: Pausiert, 1:00:00");
+}
+
 TEST_F(LeisteTakt, WarnungKommtWechseltUndGeht) {
   stand.takt(laufend(0, 0, 1.0));
   EXPECT_TRUE(stand.takt(laufend(0, 0, 1.0, "Mikrofon liefert nur Stille")).warnung);
@@ -175,6 +186,7 @@ TEST(LeisteAblesen, NimmtDieSpitzenUndLiestDieLaufzeit) {
   EXPECT_EQ(a.spitze_mic, 32'768);
   EXPECT_EQ(a.spitze_system, 1'036);
   EXPECT_DOUBLE_EQ(a.sekunden, 4.5);
+  EXPECT_EQ(a.ms, 4'500u);
   EXPECT_EQ(a.warnung, "");
 
   sitzung->pausieren(105.0);
@@ -183,6 +195,7 @@ TEST(LeisteAblesen, NimmtDieSpitzenUndLiestDieLaufzeit) {
   EXPECT_EQ(a.spitze_mic, 0);
   EXPECT_EQ(a.spitze_system, 0);
   EXPECT_DOUBLE_EQ(a.sekunden, 5.0);
+  EXPECT_EQ(a.ms, 5'000u);
 
   // A track down for 30 s of active time puts its cause into the warning mark's tooltip.
   sitzung->fortsetzen(107.0);
@@ -190,6 +203,25 @@ TEST(LeisteAblesen, NimmtDieSpitzenUndLiestDieLaufzeit) {
   EXPECT_EQ(ablesen(*sitzung, 136.9).warnung, "");
   EXPECT_EQ(ablesen(*sitzung, 137.0).warnung, texte::t(texte::T::SystemtonFehlt));
   sitzung->beenden(138.0);
+}
+
+// A continuation after the longest time the record can hold: the bar's figure stays exact.
+TEST(LeisteAblesen, FortsetzungNachDerLaengstenZeit) {
+  test::Protokollmitschnitt log;
+  test::TempOrdner daten;
+  auto ablage = *ablage::Ablage::oeffnen(daten.pfad(), std::make_shared<test::ProbeTresor>());
+  constexpr std::uint64_t VORHER = std::numeric_limits<std::uint64_t>::max() - 10'000;
+  auto sitzung = spur::Sitzung::bauen(ablage, std::make_shared<test::ProbeFabrik>(), "r-1", 100.0, [] {},
+                                      std::nullopt, VORHER);
+  EXPECT_EQ(ablesen(*sitzung, 104.5).ms, VORHER + 4'500);
+  EXPECT_EQ(ablesen(*sitzung, 200.0).ms, std::numeric_limits<std::uint64_t>::max());
+  const texte::Sprache vorher = texte::SPRACHE.load();
+  texte::SPRACHE.store(texte::Sprache::De);
+  Leistenstand stand;
+  stand.takt(ablesen(*sitzung, 104.5));
+  EXPECT_EQ(stand.titel, "Tandorel: Nimmt auf, 5124095576030:25:46");
+  texte::SPRACHE.store(vorher);
+  sitzung->beenden(105.0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -277,6 +279,9 @@ TEST_F(Formulare, NotizMeldungen) {
       {{A::Gespeichert, 65'000, 1}, "Gespeichert bei 01:05 (1 in dieser Aufnahme)"},
       {{A::Gespeichert, 3'605'999, 12}, "Gespeichert bei 1:00:05 (12 in dieser Aufnahme)"},
       {{A::Gespeichert, 3'599'999, 2}, "Gespeichert bei 59:59 (2 in dieser Aufnahme)"},
+      // Beyond what a double holds exactly: the seconds of the largest position, not one more.
+      {{A::Gespeichert, std::numeric_limits<std::uint64_t>::max(), 3},
+       "Gespeichert bei 5124095576030:25:51 (3 in dieser Aufnahme)"},
       {{A::KeineAufnahme}, "Notizen gehen nur während einer Aufnahme."},
       {{A::Leer}, "Die Notiz ist leer. Bitte einen Stichpunkt eingeben."},
       {{A::Voll}, "Diese Aufnahme hat schon 500 Notizen. Mehr nimmt der Server nicht an."},

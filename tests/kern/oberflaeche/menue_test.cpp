@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "kern/texte.hpp"
+#include "kern/utf8.hpp"
 
 namespace kern::oberflaeche {
 namespace {
@@ -328,6 +330,43 @@ TEST_F(MenueTest, MikrofoneMitNamenUndHoechstensFuenfzig) {
   m = menue_bauen(lage);
   EXPECT_EQ(unter(m, "Mikrofon")->unter.size(), 2u + 1u + 50u);
   EXPECT_EQ(zeile(unter(m, "Mikrofon")->unter.back()), "M49 [549]");
+}
+
+// Text from outside in every list: no entry keeps a control character (a tab would open a column
+// of its own) or a direction override.
+TEST_F(MenueTest, TexteVonAussenOhneSteuerzeichen) {
+  angemeldet();
+  konten.konten[1].name = "Ben\tB\u202e";
+  konten.konten[1].firma = "AC\nME";
+  auto a = aufnahme("r", "Plan\tung\u2067");
+  a.konto = "b";
+  a.fehler = "Server: kaputt\r\n";
+  lage.aufnahmen = {a};
+  lage.stand.letzter_fehler = "Netz:\tweg\u0085";
+  lage.termine = {termin("t", "Jour\x1b fixe\u202a", 2'000'000, 3'000'000)};
+  lage.ortszeit = [](std::uint64_t) { return Uhrzeit{9, 5}; };
+  lage.mikrofon.geraete = {{"id-0", "Head\tset"}};
+  lage.status = "Bereit\x7f";
+
+  const auto m = menue_bauen(lage);
+  std::vector<std::string> alle;
+  const std::function<void(const std::vector<E>&)> sammeln = [&](const std::vector<E>& liste) {
+    for (const E& e : liste) {
+      alle.push_back(e.text);
+      sammeln(e.unter);
+    }
+  };
+  sammeln(m.eintraege);
+  for (const std::string& text : alle) {
+    EXPECT_EQ(text, utf8::anzeigetext(text)) << utf8::maskiert(text);
+    EXPECT_EQ(text.find_first_of(std::string_view("\0\t\n\r\x1b\x7f", 6)), std::string::npos) << utf8::maskiert(text);
+  }
+  const auto z = zeilen(m.eintraege);
+  EXPECT_EQ(z[2], "Tandorel: Bereit  [0] grau");
+  EXPECT_EQ(zeile(unter(m, "Letzte Aufnahmen")->unter.at(0)), "Plan ung: Server: kaputt   (Ben B, AC ME) [100] grau");
+  EXPECT_EQ(zeile(unter(m, "Nächste Termine")->unter.at(0)), "09:05 Jour  fixe [600]");
+  EXPECT_EQ(zeile(unter(m, "Mikrofon")->unter.at(3)), "Head set [500]");
+  EXPECT_NE(std::find(z.begin(), z.end(), "Netz: weg  [0] grau"), z.end());
 }
 
 TEST_F(MenueTest, SchalterUndAutostart) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kern/texte.hpp"
+#include "kern/utf8.hpp"
 
 namespace kern::oberflaeche {
 namespace {
@@ -68,6 +69,47 @@ TEST(Terminbeginn, TextMitTitelOderOhne) {
   texte::SPRACHE = texte::Sprache::En;
   EXPECT_EQ(beginn_text(t), "Untitled meeting: record with Tandorel?");
   texte::SPRACHE = texte::Sprache::De;
+}
+
+// The shell shows at most 255 UTF-16 units: a long title gives way, the question stays whole.
+TEST(Terminbeginn, LangerTitelGekapptFrageBleibt) {
+  const std::string emoji = "\xf0\x9f\x8e\x99";  // two UTF-16 units
+  struct Fall {
+    const char* was;
+    texte::Sprache sprache;
+    std::string titel;
+    std::string erwartet;
+  } faelle[] = {
+      // ": mit Tandorel aufnehmen?" is 25 units: 230 for the title, 229 and "…" when cut; the
+      // English question 23.
+      {"fits exactly", texte::Sprache::De, std::string(230, 'x'), std::string(230, 'x') + ": mit Tandorel aufnehmen?"},
+      {"one too many", texte::Sprache::De, std::string(231, 'x'),
+       std::string(229, 'x') + "\xe2\x80\xa6: mit Tandorel aufnehmen?"},
+      {"English", texte::Sprache::En, std::string(1000, 'x'),
+       std::string(231, 'x') + "\xe2\x80\xa6: record with Tandorel?"},
+      // 228 units, then a pair that would need 229 and 230 of the 229 left: it goes whole.
+      {"a pair at the cut", texte::Sprache::De, std::string(228, 'x') + emoji + "yy",
+       std::string(228, 'x') + "\xe2\x80\xa6: mit Tandorel aufnehmen?"},
+  };
+  for (const auto& f : faelle) {
+    texte::SPRACHE = f.sprache;
+    auto t = meeting("m");
+    t.titel = f.titel;
+    const std::string text = beginn_text(t);
+    EXPECT_EQ(text, f.erwartet) << f.was;
+    EXPECT_LE(utf8::utf16_laenge(text), BALLON_EINHEITEN) << f.was;
+  }
+  texte::SPRACHE = texte::Sprache::De;
+}
+
+TEST(Terminbeginn, TitelOhneSteuerzeichenUndRichtungswechsel) {
+  texte::SPRACHE = texte::Sprache::De;
+  auto t = meeting("m");
+  t.titel = "Jour\tfixe\n\xe2\x80\xae" "evil";
+  EXPECT_EQ(beginn_text(t), "Jour fixe evil: mit Tandorel aufnehmen?");
+  // Nothing but control characters is no title.
+  t.titel = "\t\r\n";
+  EXPECT_EQ(beginn_text(t), "Termin ohne Titel: mit Tandorel aufnehmen?");
 }
 
 }  // namespace

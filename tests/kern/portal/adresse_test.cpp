@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kern/utf8.hpp"
+
 namespace kern::portal {
 namespace {
 
@@ -103,8 +105,18 @@ TEST(ZielPfad, Faelle) {
       {"//fremd.example/x", "/"},
       {"/\\fremd.example", "/"},
       {"https://fremd.example/", "/"},
+      // A browser drops tab, LF and CR: "//fremd.example" would be left, another host.
+      {"/\t/fremd.example", "/"},
+      {"/\n/fremd.example", "/"},
+      {"/\r/fremd.example", "/"},
+      {"/aufnahmen/a\tb", "/"},
+      {std::string_view("/a\0b", 4), "/"},
+      {"/a\x1f", "/"},
+      {"/a\x7f", "/"},
+      {"/a\u0085", "/"},
+      {"/a b/\u00fc\u00a0", "/a b/\u00fc\u00a0"},
   };
-  for (const auto& f : faelle) EXPECT_EQ(ziel_pfad(f.ziel), f.pfad) << f.ziel;
+  for (const auto& f : faelle) EXPECT_EQ(ziel_pfad(f.ziel), f.pfad) << utf8::maskiert(f.ziel);
 }
 
 TEST(UebergabeAdresse, Faelle) {
@@ -122,6 +134,9 @@ TEST(UebergabeAdresse, Faelle) {
        "https://app.tandorel.de/api/v1/web-uebergabe?t=a%2Bb%2Fc%3D&ziel=%2Feinstellungen%23kalender"},
       {"https://app.tandorel.de", "e1", "kein-pfad", "https://app.tandorel.de/api/v1/web-uebergabe?t=e1&ziel=%2F"},
       {"https://app.tandorel.de", "", "/x", "https://app.tandorel.de/x"},
+      {"https://app.tandorel.de", "e1", "/\t/fremd.example",
+       "https://app.tandorel.de/api/v1/web-uebergabe?t=e1&ziel=%2F"},
+      {"https://app.tandorel.de", std::nullopt, "/\t/fremd.example", "https://app.tandorel.de/"},
   };
   for (const auto& f : faelle)
     EXPECT_EQ(uebergabe_adresse(f.basis, f.token, f.ziel), f.erwartet) << f.basis << " " << f.ziel;

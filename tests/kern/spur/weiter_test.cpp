@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <limits>
 
 #include "kern/schnittstelle/fortsetzung.hpp"
 #include "kern/spur/sitzung.hpp"
+#include "kern/warteschlange/warteschlange.hpp"
 #include "tests/gemeinsam/attrappen.hpp"
 #include "tests/gemeinsam/protokoll_mitschnitt.hpp"
 #include "tests/gemeinsam/temp_ordner.hpp"
@@ -163,17 +166,121 @@ TEST_F(Weiter, NeueStueckeUndNotizenFolgenAufDenAltenStand) {
   EXPECT_EQ(a.notizen[1].bei_ms, 370'000u);
 }
 
-TEST_F(Weiter, FehlendeSpurBeginntBeiNull) {
-  // Tracks the recording does not have are not taken over.
-  const auto s = weiter(Fortsetzung{{{"system", 7}, {"video", 3}}, {}, 210'000});
+TEST_F(Weiter, FehlendeSpurOhneLokaleStueckeBeginntBeiNull) {
+  ablage->aendern("r-1", [](Aufnahme& a) {
+    a.stuecke = {{"system", 7}};
+    a.hashes.clear();
+    a.bestaetigt.clear();
+  });
+  // Tracks the recording does not have are not taken over: one line for all of them.
+  const auto s = weiter(Fortsetzung{{{"system", 7}, {"video", 3}, {"zz", 1}}, {}, 210'000});
   ASSERT_TRUE(s);
   EXPECT_EQ(ablage->hole("r-1")->stuecke, (Zaehler{{"mic", 0}, {"system", 7}}));
   EXPECT_EQ(ablage->hole("r-1")->stueck_offset, (Zaehler{{"mic", 0}, {"system", 7}}));
+  EXPECT_EQ(log.mit("Fortsetzung"), std::vector<std::string>{"Fortsetzung r-1: fremde Spuren übergangen: 2"});
+  EXPECT_TRUE(log.mit("Weiter aufnehmen").empty());
   system_audio(**s, 1);
   (*s)->beenden(B + 1);
   EXPECT_TRUE(da("system-00007.enc"));
   EXPECT_TRUE(da("mic-00000.enc"));
   EXPECT_EQ(ablage->hole("r-1")->stuecke, (Zaehler{{"mic", 1}, {"system", 8}}));
+}
+
+// The service's number for a track counts only when no chunk this PC knows of has it or a
+// higher one: a number used before may be confirmed, and the queue deletes such a file unsent.
+TEST_F(Weiter, NieEineBekannteStuecknummer) {
+  struct Fall {
+    const char* was;
+    std::function<void(Aufnahme&)> vorher;
+    std::vector<std::string> dateien;  // in the recording's folder
+    const char* antwort;
+    Zaehler erwartet;
+    std::vector<std::string> zeilen;
+  } faelle[] = {
+      {"the track missing in the reply",
+       [](Aufnahme& a) {
+         a.stuecke = {{"mic", 1}, {"system", 1}};
+         a.hashes = {{"mic/0", "aa"}, {"system/0", "bb"}};
+         a.bestaetigt = {"mic/0", "system/0"};
+       },
+       {}, R"({"naechstesStueck": {"system": 1}, "durationMs": 30000})", {{"mic", 1}, {"system", 1}},
+       {"Weiter aufnehmen r-1: Server nennt nichts für mic, weiter ab 1"}},
+      {"numbers below the record's", [](Aufnahme&) {}, {}, R"({"naechstesStueck": {"system": 3, "mic": 0}})",
+       {{"mic", 12}, {"system", 12}},
+       {"Weiter aufnehmen r-1: Server nennt 3 für system, weiter ab 12",
+        "Weiter aufnehmen r-1: Server nennt 0 für mic, weiter ab 12"}},
+      {"2^32 is no number of 32 bits", [](Aufnahme&) {}, {},
+       R"({"naechstesStueck": {"system": 12, "mic": 4294967296}})", {{"mic", 12}, {"system", 12}},
+       {"Weiter aufnehmen r-1: Server nennt nichts für mic, weiter ab 12"}},
+      {"a higher number of the service wins", [](Aufnahme&) {}, {}, R"({"naechstesStueck": {"system": 20, "mic": 13}})",
+       {{"mic", 13}, {"system", 20}}, {}},
+      {"confirmed only",
+       [](Aufnahme& a) {
+         a.stuecke.clear();
+         a.hashes.clear();
+         a.bestaetigt = {"mic/4", "system/x", "micro/9", "mic"};
+       },
+       {}, R"({"naechstesStueck": {"system": 0, "mic": 2}})", {{"mic", 5}, {"system", 0}},
+       {"Weiter aufnehmen r-1: Server nennt 2 für mic, weiter ab 5"}},
+      {"hashed only",
+       [](Aufnahme& a) {
+         a.stuecke.clear();
+         a.hashes = {{"system/6", "cc"}};
+         a.bestaetigt.clear();
+       },
+       {}, R"({"naechstesStueck": {}})", {{"mic", 0}, {"system", 7}},
+       {"Weiter aufnehmen r-1: Server nennt nichts für system, weiter ab 7"}},
+      {"files, pending and set aside",
+       [](Aufnahme& a) {
+         a.stuecke.clear();
+         a.hashes.clear();
+         a.bestaetigt.clear();
+       },
+       {"mic-00008.enc", "system-00003.enc.konflikt", "video-00050.enc", "mic-00009.enc.tmp"},
+       R"({"naechstesStueck": {"system": 1, "mic": 1}})", {{"mic", 9}, {"system", 4}},
+       {"Weiter aufnehmen r-1: Server nennt 1 für system, weiter ab 4",
+        "Weiter aufnehmen r-1: Server nennt 1 für mic, weiter ab 9"}},
+  };
+  const Aufnahme grund = *ablage->hole("r-1");
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.was);
+    ASSERT_TRUE(ablage->entfernen("r-1"));
+    Aufnahme a = grund;
+    f.vorher(a);
+    ASSERT_TRUE(ablage->hinzufuegen(a));
+    for (const std::string& name : f.dateien)
+      std::ofstream(daten.pfad() / "aufnahmen" / "r-1" / name, std::ios::binary) << "x";
+    const std::size_t zeilen_vorher = log.zeilen().size();
+
+    ASSERT_TRUE(weiter(Fortsetzung::aus_json(json::lies(f.antwort))));
+    EXPECT_EQ(ablage->hole("r-1")->stuecke, f.erwartet);
+    EXPECT_EQ(ablage->hole("r-1")->stueck_offset, f.erwartet);
+    std::vector<std::string> zeilen;
+    for (std::size_t i = zeilen_vorher; i < log.zeilen().size(); ++i)
+      if (log.zeilen()[i].starts_with("Weiter aufnehmen")) zeilen.push_back(log.zeilen()[i]);
+    EXPECT_EQ(zeilen, f.zeilen);
+  }
+}
+
+// Recorded on after the service named a number below a confirmed chunk: every new chunk is one the
+// queue uploads, and the finish report counts them.
+TEST_F(Weiter, NeueStueckeWerdenHochgeladen) {
+  ablage->aendern("r-1", [](Aufnahme& a) {
+    a.stuecke = {{"mic", 1}, {"system", 1}};
+    a.hashes = {{"mic/0", "aa"}, {"system/0", "bb"}};
+    a.bestaetigt = {"mic/0", "system/0"};
+  });
+  const auto s =
+      weiter(Fortsetzung::aus_json(json::lies(R"({"naechstesStueck": {"system": 1}, "durationMs": 30000})")));
+  ASSERT_TRUE(s);
+  system_audio(**s, 35);
+  const Ende ende = (*s)->beenden(B + 35);
+
+  const Aufnahme a = *ablage->hole("r-1");
+  std::vector<std::string> hoch;
+  for (const ablage::StueckId& k : warteschlange::hochzuladen(*ablage, a)) hoch.push_back(k.text());
+  EXPECT_EQ(hoch, (std::vector<std::string>{"mic/1", "system/1", "mic/2", "system/2"}));
+  EXPECT_EQ(ende.stuecke, (Zaehler{{"mic", 3}, {"system", 3}}));
 }
 
 TEST_F(Weiter, OhneDatensatzEinFehlerUndNichtsGeschrieben) {

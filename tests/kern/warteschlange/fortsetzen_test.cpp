@@ -99,7 +99,8 @@ TEST_F(AlterStand, DatensatzNimmtDenStandDesDienstes) {
   const ablage::Aufnahme vorher = *ablage->hole("a");
   alten_stand_melden(*ablage, *schlange, "a", antwort);
   ablage::Aufnahme erwartet = vorher;
-  erwartet.stuecke = {{"mic", 11}, {"system", 12}, {"video", 2}};
+  // A track the recording does not have stays out of the record.
+  erwartet.stuecke = {{"mic", 11}, {"system", 12}};
   erwartet.stueck_offset = erwartet.stuecke;
   erwartet.dauer_offset_ms = 360'500;
   erwartet.dauer_ms = 360'500;
@@ -110,7 +111,19 @@ TEST_F(AlterStand, DatensatzNimmtDenStandDesDienstes) {
   erwartet.server_status = "uploading";
   EXPECT_EQ(*ablage->hole("a"), erwartet);
   EXPECT_EQ(*ablage::Ablage::oeffnen(ordner.pfad(), std::make_shared<ProbeTresor>()).value()->hole("a"), erwartet);
-  EXPECT_EQ(protokoll.zeilen(), verworfen("a"));
+  EXPECT_EQ(protokoll.zeilen(), (std::vector<std::string>{"Fortsetzung a: fremde Spuren übergangen: 1",
+                                                          verworfen("a").front()}));
+}
+
+// However many tracks a reply names, the record holds its own and the log one line.
+TEST_F(AlterStand, VieleFremdeSpurenEineZeile) {
+  schnittstelle::Fortsetzung viele = antwort;
+  for (int i = 0; i < 10'000; ++i) viele.naechstes_stueck["spur-" + std::to_string(i)] = 1;
+  alten_stand_melden(*ablage, *schlange, "a", viele);
+  EXPECT_EQ(ablage->hole("a")->stuecke, (Zaehler{{"mic", 11}, {"system", 12}}));
+  EXPECT_EQ(ablage->hole("a")->stueck_offset, (Zaehler{{"mic", 11}, {"system", 12}}));
+  EXPECT_EQ(protokoll.mit("Fortsetzung a:"),
+            std::vector<std::string>{"Fortsetzung a: fremde Spuren übergangen: 10001"});
 }
 
 TEST_F(AlterStand, FehlenderDatensatzNurProtokolliert) {

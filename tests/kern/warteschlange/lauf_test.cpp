@@ -34,6 +34,18 @@ TEST(StandText, AlleFelderInIhrerForm) {
   EXPECT_EQ(dauer_text(std::chrono::milliseconds(4)), "4ms");
 }
 
+// A Windows path in an error, an account or a recording id: each backslash doubled, so the text
+// reads back as it was.
+TEST(StandText, BackslashWirdVerdoppelt) {
+  EXPECT_EQ(zitat(R"(C:\x\)"), R"("C:\\x\\")");
+  Stand s;
+  s.letzter_fehler = R"(C:\x\)";
+  s.abgewiesen = {std::string(R"(k\1)")};
+  s.fertig_codes = {{R"(a\b)", 202}};
+  EXPECT_EQ(s.text(), R"(Stand { ausstehend: 0, letzter_fehler: Some("C:\\x\\"), naechster_versuch_in: None, )"
+                      R"(angemeldet: false, abgewiesen: {Some("k\\1")}, ohne_anmeldung: 0, fertig_codes: {"a\\b": 202} })");
+}
+
 TEST_F(Durchlauf, AnfangsstandFolgtDemToken) {
   EXPECT_EQ(schlange->stand().text(),
             "Stand { ausstehend: 0, letzter_fehler: None, naechster_versuch_in: None, angemeldet: true, abgewiesen: {}, "

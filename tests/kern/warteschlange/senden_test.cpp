@@ -172,6 +172,24 @@ TEST_F(Senden, VerfaelschtWirdWiederholtUndErstNachZehnMinutenBeiseitegelegt) {
   EXPECT_EQ(netz->anfragen("PUT", stueck_pfad("a", "system", 0)).size(), 1u);
 }
 
+// The third damaged reply, ten minutes after the first, is the one that sets the chunk aside: no
+// fourth request goes out for it.
+TEST_F(Senden, VerfaelschtBeiseitegelegtBeimDrittenNachZehnMinuten) {
+  aufnahme("a", 1, {{0, "mic"}});
+  for (int i = 0; i < 4; ++i)
+    netz->antworte_auf("PUT", stueck_pfad("a", "mic", 0), 400, R"({"fehler":"X-Sha256 passt nicht"})");
+  const auto k = klient("t");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(schlange->sende_stueck("a", "s-a", {0, "mic"}, k)) << i;
+    vorstellen(std::chrono::minutes(5));
+  }
+  EXPECT_TRUE(schlange->sende_stueck("a", "s-a", {0, "mic"}, k));
+  EXPECT_TRUE(da("a", "mic-00000.enc.konflikt"));
+  EXPECT_EQ(netz->anfragen("PUT", stueck_pfad("a", "mic", 0)).size(), 3u);
+  EXPECT_EQ(protokoll.mit("Stück mic/0: "),
+            std::vector<std::string>{"Stück mic/0: 3-mal verfälscht angekommen, beiseitegelegt: X-Sha256 passt nicht"});
+}
+
 TEST_F(Senden, VerfaelschtZaehltNurInFolge) {
   aufnahme("a", 1, {{0, "mic"}});
   const auto k = klient("t");

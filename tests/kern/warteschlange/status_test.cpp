@@ -103,6 +103,44 @@ TEST_F(Status, NurEinTextInEinerAntwort200ZaehltSonstBleibtEsBeimAlten) {
   EXPECT_TRUE(protokoll.zeilen().empty());
 }
 
+// The record is saved with every later change, and the status is asked for every 20 s: a long one
+// is cut, never inside a character.
+TEST_F(Status, LangerStatusGekappt) {
+  const std::string emoji = "\U0001F600";
+  struct Fall {
+    const char* was;
+    std::string status, erwartet;
+  } faelle[] = {
+      {"60,000 bytes", std::string(60'000, 'x'), std::string(100, 'x')},
+      {"two-byte characters", std::string(99, 'a') + "\u00fc\u00fc\u00fc", std::string(99, 'a') + "\u00fc"},
+      {"four-byte characters", [&] { std::string t; for (int i = 0; i < 101; ++i) t += emoji; return t; }(),
+       [&] { std::string t; for (int i = 0; i < 100; ++i) t += emoji; return t; }()},
+      {"exactly 100", std::string(100, 'y'), std::string(100, 'y')},
+  };
+  int i = 0;
+  for (const auto& f : faelle) {
+    const std::string id = "l" + std::to_string(i);
+    gemeldet(id, 2000 + i++);
+    netz->antworte_auf("GET", pfad(id), 200, kern::json::kompakt({{"status", f.status}}));
+    status_abfragen(*ablage, *schlange);
+    EXPECT_EQ(status(id), f.erwartet) << f.was;
+    EXPECT_EQ(status_in_der_datei(id), f.erwartet) << f.was;
+    ablage->entfernen(id);
+  }
+}
+
+TEST_F(Status, GleicherStatusSchreibtNichts) {
+  gemeldet("a", 1, "transcribing");
+  const auto datei = *ablage->aufnahme_ordner("a") / "aufnahme.json";
+  // Changed behind the store's back: a save would bring the old title back.
+  auto a = *ablage->hole("a");
+  a.titel = "von Hand";
+  ASSERT_TRUE(kern::ablage::atomar_schreiben(datei, a.als_datei()));
+  netz->antworte_auf("GET", pfad("a"), 200, R"({"status": "transcribing"})");
+  status_abfragen(*ablage, *schlange);
+  EXPECT_EQ(kern::ablage::Aufnahme::aus_json(kern::json::lies(*kern::ablage::ganz_lesen(datei)))->titel, "von Hand");
+}
+
 TEST_F(Status, OhneKlientMitTokenUebergangen) {
   kern::warteschlange::Zugaenge zugaenge;
   zugaenge.emplace("k1", klient("t1"));

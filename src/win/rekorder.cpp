@@ -45,8 +45,12 @@ void Rekorder::anhalten() {
   faeden_.clear();
 }
 
+Starter standard_starter() {
+  return [](std::wstring name, std::function<void()> rumpf) { return faeden::starten(std::move(name), std::move(rumpf)); };
+}
+
 std::expected<Rekorder, std::string> Rekorder::mit(std::shared_ptr<kern::spur::Sitzung> sitzung) {
-  return mit(std::move(sitzung), faeden::starten);
+  return mit(std::move(sitzung), standard_starter());
 }
 
 std::expected<Rekorder, std::string> Rekorder::mit(std::shared_ptr<kern::spur::Sitzung> sitzung,

@@ -18,6 +18,8 @@ namespace win::rekorder {
 // Starts one named thread: its handle or the system's error text. `win::faeden::starten` in the
 // program; tests pass one that fails.
 using Starter = std::function<std::expected<Kerngriff, std::string>(std::wstring name, std::function<void()> rumpf)>;
+// `win::faeden::starten`.
+Starter standard_starter();
 
 class Rekorder {
  public:

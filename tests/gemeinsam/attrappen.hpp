@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,6 +65,8 @@ struct Fehlerplan {
   bool neu = false;
   std::optional<std::uint64_t> schreiben_ab_frame;  // the call that would pass this frame fails
   bool abschliessen = false;
+  // abschliessen throws instead of returning an error: a fault no step expects.
+  bool werfen = false;
 };
 
 // The encoded chunk is a readable summary of what went in, so the stored file can be checked.
@@ -122,6 +125,7 @@ class ProbeFabrik : public kern::spur::KodiererFabrik {
 
     std::expected<std::vector<std::uint8_t>, std::string> abschliessen() override {
       bericht_->abgeschlossen = true;
+      if (plan_.werfen) throw std::runtime_error("Probe wirft");
       if (plan_.abschliessen) return std::unexpected("Probe schließt nicht");
       const std::string text = inhalt(bericht_->kanaele, bericht_->frames);
       return std::vector<std::uint8_t>(text.begin(), text.end());

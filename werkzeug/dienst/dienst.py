@@ -158,8 +158,16 @@ class Behandler(BaseHTTPRequestHandler):
                     with dienst.zustand.sperre:
                         eintrag["stoerung"] = stoerung["art"]
                         eintrag["status"] = stoerung.get("status")
-                    self.stoeren(stoerung)
-                    return
+                    if stoerung["art"] == "langsam":
+                        dienst.stopp.wait(stoerung["sekunden"])
+                    elif stoerung["art"] == "verlieren":
+                        # Carried out like any request; only its answer never arrives.
+                        dienst.beantworten(anfrage)
+                        self.stoeren({"art": "trennen"})
+                        return
+                    else:
+                        self.stoeren(stoerung)
+                        return
             antwort = dienst.beantworten(anfrage)
             if eintrag is not None:
                 with dienst.zustand.sperre:

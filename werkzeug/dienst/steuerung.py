@@ -6,7 +6,9 @@ import hashlib
 from anfrage import Antwort, fehler, ganzzahl, json_antwort, json_lesen, objekt, text
 from zustand import ENDSTATUS, STANDARD_EINSTELLUNGEN, token_schluessel
 
-STOERUNGSARTEN = ("status", "zeit", "trennen")
+# "status": this answer instead; "zeit": no answer after a wait; "trennen": the connection dropped;
+# "langsam": the real answer after a wait; "verlieren": the request carried out, its answer lost.
+STOERUNGSARTEN = ("status", "zeit", "trennen", "langsam", "verlieren")
 BYTES_MAX = 64 * 1024 * 1024
 
 
@@ -148,7 +150,7 @@ def stoerung_neu(z, anfrage):
     if not pfad.startswith("/"):
         raise fehler(400, "pfad beginnt mit /")
     if wert["art"] not in STOERUNGSARTEN:
-        raise fehler(400, "art muss status, zeit oder trennen sein")
+        raise fehler(400, "art muss " + ", ".join(STOERUNGSARTEN[:-1]) + " oder " + STOERUNGSARTEN[-1] + " sein")
     stoerung = {"pfad": pfad, "art": wert["art"], "anzahl": ganzzahl(wert.get("anzahl", 1), "anzahl"),
                 "methode": wert.get("methode")}
     if wert["art"] == "status":
@@ -156,8 +158,8 @@ def stoerung_neu(z, anfrage):
         if stoerung["status"] < 200:
             raise fehler(400, "status von 200 bis 599")
         stoerung["koerper"] = wert.get("koerper", {"fehler": "geplanter Fehler"})
-    if wert["art"] == "zeit":
-        sekunden = wert.get("sekunden", 120)
+    if wert["art"] in ("zeit", "langsam"):
+        sekunden = wert.get("sekunden", 120 if wert["art"] == "zeit" else 2)
         if isinstance(sekunden, bool) or not isinstance(sekunden, (int, float)) or not 0 <= sekunden <= 3600:
             raise fehler(400, "sekunden von 0 bis 3600")
         stoerung["sekunden"] = sekunden

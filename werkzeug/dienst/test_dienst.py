@@ -412,6 +412,22 @@ def test_stoerung_trennen_und_zeit(dienst):
     assert art == [("/api/v1/ich", "trennen"), ("/api/v1/ich", "zeit")]
 
 
+def test_stoerung_langsam_und_verlieren(dienst):
+    token = dienst.token()
+    dienst.stoerung("/api/v1/aufnahmen", art="langsam", sekunden=0.5)
+    beginn = time.monotonic()
+    sid = anlegen(dienst, token)
+    assert time.monotonic() - beginn >= 0.5
+    # Carried out: the recording exists, though its creator never heard so.
+    dienst.stoerung("/api/v1/aufnahmen", art="verlieren")
+    with pytest.raises(http.client.RemoteDisconnected):
+        dienst.anfrage("POST", "/api/v1/aufnahmen", ANLEGEN, token=token)
+    assert len(dienst.zustand()["aufnahmen"]) == 2
+    assert sid in dienst.zustand()["aufnahmen"]
+    art = [e["stoerung"] for e in dienst.empfangen()]
+    assert art == ["langsam", "verlieren"]
+
+
 def test_empfangen_mit_kopf_koerper_und_status(dienst):
     token = dienst.token()
     sid = anlegen(dienst, token)

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "kern/sha256.hpp"
+#include "kern/utf8.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -66,11 +69,30 @@ std::optional<std::string> testlauf_vergeblich(const std::vector<ablage::Aufnahm
   return std::nullopt;
 }
 
+namespace {
+
+// Ill-formed bytes count as one unit each, as their replacement would.
+std::size_t utf16_einheiten(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto z = utf8::zeichen_bei(text, i);
+    n += z && z->wert > 0xFFFF ? 2 : 1;
+    i += z ? z->laenge : 1;
+  }
+  return n;
+}
+
+}  // namespace
+
 std::string instanz_name(std::string_view datenordner_utf8) {
   constexpr std::string_view PRAEFIX = "Local\\Tandorel-";
   std::string ordner(datenordner_utf8);
   std::replace(ordner.begin(), ordner.end(), '\\', '/');
-  return std::string(PRAEFIX) + ordner;
+  // "C:\Daten\" is the folder "C:\Daten".
+  while (ordner.size() > 1 && ordner.back() == '/') ordner.pop_back();
+  std::string name = std::string(PRAEFIX) + ordner;
+  if (utf16_einheiten(name) > INSTANZ_NAME_MAX) name = std::string(PRAEFIX) + sha256::sha256_hex(ordner);
+  return name;
 }
 
 }  // namespace kern::oberflaeche

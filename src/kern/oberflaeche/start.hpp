@@ -63,7 +63,11 @@ std::optional<std::string> testlauf_vergeblich(const std::vector<ablage::Aufnahm
                                                const warteschlange::Stand& stand, Anmeldephase anmeldung,
                                                std::string_view anmeldefehler);
 
-// "Local\Tandorel-{}" with the data folder's path, every backslash turned into "/".
+// The mutex that keeps one instance per data folder: "Local\Tandorel-{}" with the folder's full
+// path, case-folded by the caller with the system's rules, without trailing separators and with
+// every backslash turned into "/". A name that would pass the system's limit of 259 UTF-16 units
+// carries the path's SHA-256 instead.
+inline constexpr std::size_t INSTANZ_NAME_MAX = 259;
 std::string instanz_name(std::string_view datenordner_utf8);
 
 }  // namespace kern::oberflaeche

@@ -71,6 +71,9 @@ inline constexpr UINT_PTR TAKT = 1;
 inline constexpr UINT_PTR DOPPELKLICK = 2;
 // A close asked for while the shell was busy in a modal loop, tried again.
 inline constexpr UINT_PTR SCHLIESSEN_SPAETER = 3;
+// Likewise the other requests that must not be lost: clicks on the bar, dialog commands, a second
+// instance's request, Explorer's restart.
+inline constexpr UINT_PTR NOCHMAL_SPAETER = 4;
 inline constexpr UINT TAKT_MS = 1'000;
 inline constexpr UINT SCHLIESSEN_SPAETER_MS = 250;
 
@@ -102,17 +105,29 @@ struct Ich {
 struct AufnahmeEnde {
   std::vector<kern::ablage::Luecke> luecken;
   std::uint64_t dauer_ms = 0;
+  // The stop failed with this text: the recording's record is closed from what was stored.
+  std::optional<std::string> fehler;
+  std::string aufnahme;
 };
 struct Termine {
   std::string konto;
   std::expected<kern::schnittstelle::Termine, kern::schnittstelle::Fehler> ergebnis;
 };
+// An address for the portal window or the browser. A hand-over's carries the account whose token
+// bought it and, for the window, the number of its load, so that only the latest is shown.
 struct Portal {
+  struct Uebergabe {
+    std::optional<std::string> konto;
+    std::uint64_t nr = 0;
+  };
   std::string ziel;
   bool draussen = false;
+  std::optional<Uebergabe> uebergabe;
 };
-// The service's answer to a continuation, and when it arrived (UTC milliseconds).
+// The service's answer to a continuation, and when it arrived (UTC milliseconds). `anfrage`: the
+// request's id, which the consent dialog holds while it waits.
 struct Fortsetzung {
+  std::uint64_t anfrage = 0;
   std::string aufnahme;
   std::expected<kern::schnittstelle::Fortsetzung, kern::warteschlange::NichtFortgesetzt> ergebnis;
   std::uint64_t ankunft_ms = 0;
@@ -131,6 +146,8 @@ struct Postfach {
 extern Postfach NACHRICHTEN;
 // The main window, for threads that post to it; null before it exists and after it is gone.
 extern std::atomic<HWND> HAUPT;
+// "TaskbarCreated", registered at start: the main window knows it even while the `App` is busy.
+extern std::atomic<UINT> TASKBAR_MELDUNG;
 
 // Any thread: queues the message and wakes the UI thread. False when the wake-up could not be
 // posted; the message then waits for the next drain.
@@ -172,10 +189,15 @@ struct App {
   std::optional<kern::schnittstelle::Geraetecode> geraetecode;
   kern::anmeldung::Abbruch anmeldung_abbruch;
   std::optional<std::string> fortsetzen_id;
+  // The continuation request the open consent dialog waits for; 0 for none. One at a time.
+  std::uint64_t fortsetzung_anfrage = 0;
+  std::uint64_t fortsetzung_zaehler = 0;
   std::optional<std::string> einwilligung_termin;
   std::optional<std::string> hinweis_termin;
   std::vector<kern::schnittstelle::Termin> termine;
   std::uint64_t letzter_kalenderabruf = 0;
+  // The portal window's latest hand-over request.
+  std::uint64_t portal_nr = 0;
   std::optional<std::string> kalender_status;
   std::set<std::string> gefragte_termine;
   // Per account: the consent sentence (German, English) of its current-user reply.
@@ -188,6 +210,8 @@ struct App {
   fenster::Schriften schriften;
   // The clock the notes are placed with; tests move it on.
   double (*notiz_uhr)() = &win::uhr::jetzt;
+  // Starts the recorder's threads; tests pass one that fails.
+  rekorder::Starter faeden_starter = rekorder::standard_starter();
 
   std::shared_ptr<kern::ablage::Ablage> ablage;
   std::shared_ptr<kern::warteschlange::Warteschlange> warteschlange;
@@ -246,7 +270,8 @@ struct App {
   // A device sign-in against this address, replacing one that runs.
   void anmeldung_starten(const std::string& server);
   void konto_gewechselt();
-  void konto_abmelden(const std::string& id);
+  // By value: callers pass the active id, which this changes.
+  void konto_abmelden(std::string id);
 
   // Calendar: a fetch when due (or forced), and the offer at a meeting's start.
   void termine_holen(bool erzwingen);
@@ -261,10 +286,12 @@ struct App {
   bool fortsetzung_gezeigt(const std::string& id) const;
   // A reply applied: the recording goes on in the same record.
   void fortgesetzt(const std::string& id, const kern::schnittstelle::Fortsetzung& antwort, std::uint64_t ankunft_ms);
-  // The service reopened the recording but it does not go on: its old state is reported again.
-  void alter_stand(const std::string& id, const kern::schnittstelle::Fortsetzung& antwort, std::string_view grund);
-  // In the open dialog for this continuation, else in the log.
-  void fortsetzung_melden(const std::string& id, const std::string& text);
+  // The service reopened the recording (or may have) but it does not go on: its old state is
+  // reported again.
+  void alter_stand(const std::string& id, const kern::schnittstelle::Fortsetzung& antwort, std::string_view grund,
+                   bool im_dialog);
+  // In the open dialog for this continuation (`im_dialog`), else in the log.
+  void fortsetzung_melden(const std::string& id, const std::string& text, bool im_dialog);
   void notiz_zeigen();
   void notiz_speichern(HWND fenster);
   void einstellungen_zeigen();
@@ -283,6 +310,8 @@ struct App {
   void portal_oeffnen();
   void portal_oeffnen_beim_start();
   void portal_laden(std::string_view ziel, bool draussen);
+  // A hand-over result: shown (in the window or the browser) unless it is stale.
+  void portal_angekommen(const nachricht::Portal& n);
   // A hand-over target ready for the window.
   void portal_zeigen(const std::string& ziel);
   void portal_kopf();

@@ -18,7 +18,8 @@ using kern::texte::T;
 
 std::expected<void, std::string> App::aufnahme_starten(const std::string& titel) {
   if (gesperrt()) return std::unexpected(std::string(kern::texte::t(T::AufnahmeLaeuftSchon)));
-  const std::optional<std::string> termin = std::exchange(einwilligung_termin, std::nullopt);
+  // Kept until the start succeeded: a retry from the same dialog keeps the meeting.
+  const std::optional<std::string> termin = einwilligung_termin;
 
   const double jetzt = uhr::jetzt();
   kern::ablage::Aufnahme a;
@@ -35,7 +36,7 @@ std::expected<void, std::string> App::aufnahme_starten(const std::string& titel)
       ablage, kodierer_fabrik, a.id, jetzt, [schlange = warteschlange] { schlange->wecken(); }, std::nullopt, 0);
   if (termin) ablage->aendern(a.id, [&](kern::ablage::Aufnahme& x) { x.termin = termin; });
 
-  auto r = rekorder::Rekorder::mit(sitzung);
+  auto r = rekorder::Rekorder::mit(sitzung, faeden_starter);
   if (!r) {
     // Nothing was captured: the record is closed now rather than taken for interrupted next time.
     ablage->aendern(a.id, [&](kern::ablage::Aufnahme& x) {
@@ -45,6 +46,7 @@ std::expected<void, std::string> App::aufnahme_starten(const std::string& titel)
     });
     return std::unexpected(r.error());
   }
+  einwilligung_termin.reset();
   laeuft(std::move(*r));
   return {};
 }
@@ -74,11 +76,16 @@ void App::aufnahme_beenden() {
   leiste_verbergen();
   if (notiz_fenster) form_zu(notiz_fenster);
   abschluss_laeuft = true;
-  auto faden = faeden::starten(L"aufnahme-ende", [r]() mutable {
-    ComRaum com;
-    kern::spur::Ende ende = rekorder::Rekorder::beenden(std::move(*r));
-    senden(nachricht::AufnahmeEnde{std::move(ende.luecken), ende.dauer_ms});
-  });
+  const std::string id = r->sitzung()->aufnahme_id();
+  auto faden = faeden::starten(
+      L"aufnahme-ende",
+      [r, id]() mutable {
+        ComRaum com;
+        kern::spur::Ende ende = rekorder::Rekorder::beenden(std::move(*r));
+        senden(nachricht::AufnahmeEnde{std::move(ende.luecken), ende.dauer_ms, std::nullopt, id});
+      },
+      // The shell must hear of the end whatever happened, or it would stay locked.
+      [id](std::string fehler) { senden(nachricht::AufnahmeEnde{{}, 0, std::move(fehler), id}); });
   if (!faden) {
     kern::protokoll::schreibe(fmt::format("Aufnahme-Ende: Faden nicht gestartet: {}", faden.error()));
     std::terminate();

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <thread>
+#include <exception>
 
 #include "kern/einstellungen.hpp"
 #include "kern/oberflaeche/formulare.hpp"
@@ -13,6 +13,7 @@
 #include "kern/utf8.hpp"
 #include "win/app/app.hpp"
 #include "win/fenster/fenster.hpp"
+#include "win/gemeinsam/faeden.hpp"
 
 namespace win::app {
 
@@ -149,6 +150,14 @@ void App::formular_befehl(HWND formular, WORD steuer, WORD code) {
              : formular == notiz_fenster      ? id::NOTIZ_SPEICHERN
                                               : id::ANMELDUNG_CODE_ANFORDERN;
     code = BN_CLICKED;
+    // Enter never presses a disabled default button (a continuation's request is in flight);
+    // before the box is ticked it still says what is missing.
+    HWND knopf = GetDlgItem(formular, steuer);
+    if (knopf && !IsWindowEnabled(knopf)) {
+      if (formular == einwilligung_fenster && !fenster::angehakt(formular))
+        fenster::text_setzen(formular, id::EINWILLIGUNG_STATUS, kern::texte::t(T::ZuerstBestaetigen));
+      return;
+    }
   }
   if (formular == einstellungen_fenster)
     einstellungen_befehl(formular, steuer, code);
@@ -245,10 +254,19 @@ void App::anmeldung_starten(const std::string& server) {
   if (auto alt = std::exchange(anmeldung_abbruch, nullptr)) alt->store(true);
   anmeldung_abbruch = kern::anmeldung::neuer_abbruch();
   geraetecode.reset();
-  std::thread([klient = kern::schnittstelle::Schnittstelle::neu(server, std::nullopt, netz),
-               abbruch = anmeldung_abbruch] {
-    kern::anmeldung::anmelden(klient, abbruch, melden);
-  }).detach();
+  auto faden = faeden::starten(
+      L"anmeldung",
+      [klient = kern::schnittstelle::Schnittstelle::neu(server, std::nullopt, netz), abbruch = anmeldung_abbruch] {
+        kern::anmeldung::anmelden(klient, abbruch, melden);
+      },
+      // The sign-in window must not wait for ever.
+      [abbruch = anmeldung_abbruch](std::string fehler) {
+        senden(nachricht::AnmeldungFehler{abbruch, std::move(fehler)});
+      });
+  if (!faden) {
+    kern::protokoll::schreibe(fmt::format("Anmeldung: Faden nicht gestartet: {}", faden.error()));
+    std::terminate();
+  }
 }
 
 }  // namespace win::app

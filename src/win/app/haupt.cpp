@@ -24,6 +24,7 @@ namespace win::app {
 
 Postfach NACHRICHTEN;
 std::atomic<HWND> HAUPT{nullptr};
+std::atomic<UINT> TASKBAR_MELDUNG{0};
 
 Zelle& zelle() {
   static thread_local Zelle z;
@@ -45,6 +46,21 @@ bool senden(Nachricht nachricht) {
 }
 
 namespace {
+
+// Messages that arrived while the `App` was in use further up the stack (a modal loop), posted
+// again once the timer fires. UI thread only.
+std::vector<MSG>& spaeter() {
+  static thread_local std::vector<MSG> liste;
+  return liste;
+}
+
+// Runs `f` with the `App`; when it is busy, the message comes back later instead of being lost.
+template <class F>
+void oder_spaeter(HWND fenster, UINT meldung, WPARAM w, LPARAM l, F&& f) {
+  if (mit_app(std::forward<F>(f)) || !zelle().geliehen) return;
+  spaeter().push_back(MSG{fenster, meldung, w, l, 0, {}});
+  SetTimer(fenster, NOCHMAL_SPAETER, SCHLIESSEN_SPAETER_MS, nullptr);
+}
 
 // Copies into a fixed UTF-16 field, cut so that a character is never split and a zero always ends it.
 template <std::size_t N>
@@ -179,7 +195,11 @@ kern::oberflaeche::Aufnahmelage App::aufnahmelage() const {
 
 std::string App::statuszeile() const {
   kern::oberflaeche::Statuslage lage{aufnahmelage(), angemeldet(), 0};
-  if (const auto& r = laufend().rekorder) lage.aktiv_sekunden = r->sitzung()->aktiv_sekunden(uhr::jetzt());
+  if (const auto& r = laufend().rekorder) {
+    const double jetzt = uhr::jetzt();
+    lage.aktiv_sekunden = r->sitzung()->aktiv_sekunden(jetzt);
+    lage.aktiv_ms = r->sitzung()->aktiv_ms(jetzt);
+  }
   return kern::oberflaeche::statuszeile(lage);
 }
 
@@ -197,8 +217,9 @@ void App::symbol_setzen(bool hinzufuegen) {
 void App::hinweis(std::string_view titel, std::string_view inhalt) {
   hinweis_termin.reset();
   NOTIFYICONDATAW d = symboldaten(haupt_fenster, NIF_INFO);
-  feld_setzen(d.szInfo, text::breit(inhalt));
-  feld_setzen(d.szInfoTitle, text::breit(titel));
+  // Titles, names and reasons from outside may hold control and direction-override characters.
+  feld_setzen(d.szInfo, text::breit(kern::utf8::anzeigetext(inhalt)));
+  feld_setzen(d.szInfoTitle, text::breit(kern::utf8::anzeigetext(titel)));
   d.dwInfoFlags = NIIF_USER | NIIF_LARGE_ICON;
   d.hBalloonIcon = symbol_bereit;
   d.uTimeout = 0;
@@ -214,6 +235,8 @@ void App::form_zu(HWND fenster) {
   } else if (fenster == einwilligung_fenster) {
     einwilligung_fenster = nullptr;
     fortsetzen_id.reset();
+    // An answer still on its way no longer has its dialog.
+    fortsetzung_anfrage = 0;
     einwilligung_termin.reset();
   } else if (fenster == notiz_fenster) {
     notiz_fenster = nullptr;
@@ -289,6 +312,9 @@ LRESULT CALLBACK haupt_proc(HWND fenster, UINT meldung, WPARAM w, LPARAM l) {
       } else if (w == SCHLIESSEN_SPAETER) {
         KillTimer(fenster, SCHLIESSEN_SPAETER);
         PostMessageW(fenster, WM_CLOSE, 0, 0);
+      } else if (w == NOCHMAL_SPAETER) {
+        KillTimer(fenster, NOCHMAL_SPAETER);
+        for (const MSG& m : std::exchange(spaeter(), {})) PostMessageW(m.hwnd, m.message, m.wParam, m.lParam);
       } else {
         mit_app([](App& app) { app.takt(); });
       }
@@ -300,35 +326,33 @@ LRESULT CALLBACK haupt_proc(HWND fenster, UINT meldung, WPARAM w, LPARAM l) {
       mit_app([](App& app) { app.nachrichten(); });
       return 0;
     case MELDUNG_FORMULAR:
-      mit_app([&](App& app) { app.formular_befehl(reinterpret_cast<HWND>(l), LOWORD(w), HIWORD(w)); });
+      oder_spaeter(fenster, meldung, w, l,
+                   [&](App& app) { app.formular_befehl(reinterpret_cast<HWND>(l), LOWORD(w), HIWORD(w)); });
       return 0;
     case MELDUNG_FORMULAR_ZU:
-      mit_app([&](App& app) { app.form_zu(reinterpret_cast<HWND>(l)); });
+      oder_spaeter(fenster, meldung, w, l, [&](App& app) { app.form_zu(reinterpret_cast<HWND>(l)); });
       return 0;
     case MELDUNG_LEISTE_BEFEHL:
-      mit_app([&](App& app) { app.befehl(w == 0 ? kern::oberflaeche::PAUSE : kern::oberflaeche::BEENDEN); });
+      oder_spaeter(fenster, meldung, w, l,
+                   [&](App& app) { app.befehl(w == 0 ? kern::oberflaeche::PAUSE : kern::oberflaeche::BEENDEN); });
       return 0;
     case MELDUNG_LEISTE_ORT:
-      mit_app([&](App& app) {
+      oder_spaeter(fenster, meldung, w, l, [&](App& app) {
         app.einstellungen.leiste_ort =
             kern::einstellungen::LeisteOrt{static_cast<std::int32_t>(w), static_cast<std::int32_t>(l)};
         app.einstellungen.sichern();
       });
       return 0;
     case MELDUNG_AUFTRAG:
-      mit_app([&](App& app) { auftrag(app, w); });
+      oder_spaeter(fenster, meldung, w, l, [&](App& app) { auftrag(app, w); });
       return 0;
     default:
       break;
   }
-  if (meldung != 0 && meldung != WM_CLOSE) {
-    bool neu_hinzufuegen = false;
-    mit_app([&](App& app) {
-      if (meldung != app.taskbar_meldung) return;
-      neu_hinzufuegen = true;
-      app.symbol_setzen(true);
-    });
-    if (neu_hinzufuegen) return 0;
+  // Explorer started again: the icon is added anew (later, when the shell is busy meanwhile).
+  if (meldung != 0 && meldung == TASKBAR_MELDUNG.load()) {
+    oder_spaeter(fenster, meldung, w, l, [](App& app) { app.symbol_setzen(true); });
+    return 0;
   }
   return DefWindowProcW(fenster, meldung, w, l);
 }

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <thread>
 
 #include "kern/oberflaeche/termin.hpp"
 #include "kern/protokoll.hpp"
@@ -10,6 +9,7 @@
 #include "kern/utf8.hpp"
 #include "kern/zeit.hpp"
 #include "win/app/app.hpp"
+#include "win/gemeinsam/faeden.hpp"
 
 namespace win::app {
 namespace {
@@ -28,9 +28,15 @@ void App::termine_holen(bool erzwingen) {
   auto token = tokens->lies(kern::anmeldung::konto_name(aktiv->id));
   if (!token) return;
   letzter_kalenderabruf = jetzt;
-  std::thread([konto = aktiv->id, zugang = kern::schnittstelle::Schnittstelle::neu(aktiv->server, std::move(token), netz)] {
-    senden(nachricht::Termine{konto, kern::schnittstelle::termine_holen(zugang)});
-  }).detach();
+  auto faden = faeden::starten(
+      L"kalender",
+      [konto = aktiv->id, zugang = kern::schnittstelle::Schnittstelle::neu(aktiv->server, std::move(token), netz)] {
+        senden(nachricht::Termine{konto, kern::schnittstelle::termine_holen(zugang)});
+      },
+      [konto = aktiv->id](std::string fehler) {
+        senden(nachricht::Termine{konto, std::unexpected(kern::schnittstelle::Fehler::netz(std::move(fehler)))});
+      });
+  if (!faden) kern::protokoll::schreibe(fmt::format("Termine: Faden nicht gestartet: {}", faden.error()));
 }
 
 void App::terminbeginn_pruefen() {

@@ -32,7 +32,7 @@ void App::konto_gewechselt() {
   einstellungen_neu();
 }
 
-void App::konto_abmelden(const std::string& id) {
+void App::konto_abmelden(std::string id) {
   const auto it = std::find_if(konten.konten.begin(), konten.konten.end(), [&](const auto& k) { return k.id == id; });
   if (it == konten.konten.end()) return;
   if (konten.aktiv == id && gesperrt()) return;

@@ -134,6 +134,15 @@ void behandeln(App& app, nachricht::Ich& n) {
 }
 
 void behandeln(App& app, nachricht::AufnahmeEnde& n) {
+  if (n.fehler) {
+    kern::protokoll::schreibe(fmt::format("Aufnahme {}: Abschluss gescheitert: {}", n.aufnahme, *n.fehler));
+    // Closed as after a crash: what was stored stays and goes to the service.
+    app.ablage->wiederherstellen();
+    if (const auto a = app.ablage->hole(n.aufnahme)) {
+      n.dauer_ms = a->dauer_ms.value_or(0);
+      n.luecken = a->luecken;
+    }
+  }
   app.abschluss_laeuft = false;
   laufend().abschluss.schliessen();
   // The PC may sleep again.
@@ -154,12 +163,7 @@ void behandeln(App& app, nachricht::Termine& n) {
   app.termine = std::move(n.ergebnis->liste);
 }
 
-void behandeln(App& app, nachricht::Portal& n) {
-  if (n.draussen)
-    oeffnen(n.ziel);
-  else
-    app.portal_zeigen(n.ziel);
-}
+void behandeln(App& app, nachricht::Portal& n) { app.portal_angekommen(n); }
 
 void behandeln(App& app, nachricht::Fortsetzung& n) { app.fortsetzung_angekommen(n); }
 

@@ -66,13 +66,35 @@ void App::portal_laden(std::string_view ziel, bool draussen) {
   std::optional<std::string> token = konto ? tokens->lies(kern::anmeldung::konto_name(konto->id)) : std::nullopt;
   auto klient = std::make_shared<kern::schnittstelle::Schnittstelle>(
       kern::schnittstelle::Schnittstelle::neu(dienst(*this), std::move(token), netz));
-  auto faden = faeden::starten(L"portal-uebergabe", [klient, ziel = std::string(ziel), draussen] {
-    senden(nachricht::Portal{kern::portal::portal_adresse(*klient, ziel), draussen});
+  std::optional<std::string> fuer = konto ? std::optional(konto->id) : std::nullopt;
+  const std::uint64_t nr = draussen ? 0 : ++portal_nr;
+  auto faden = faeden::starten(L"portal-uebergabe", [klient, ziel = std::string(ziel), draussen, fuer, nr] {
+    senden(nachricht::Portal{kern::portal::portal_adresse(*klient, ziel), draussen, nachricht::Portal::Uebergabe{fuer, nr}});
   });
   if (!faden) {
     kern::protokoll::schreibe(fmt::format("Übergabe an das Portal: Faden nicht gestartet: {}", faden.error()));
     std::terminate();
   }
+}
+
+void App::portal_angekommen(const nachricht::Portal& n) {
+  const kern::konten::Konto* aktiv = konten.aktives();
+  const std::optional<std::string> jetzt = aktiv ? std::optional(aktiv->id) : std::nullopt;
+  // A slow answer for the account active before would sign the web app in as that one; a load
+  // overtaken by a later one would undo it. Pages for the browser are each the user's own click.
+  if (const auto& u = n.uebergabe) {
+    const bool fremd = u->konto != jetzt;
+    const bool ueberholt = !n.draussen && u->nr != portal_nr;
+    if (fremd || ueberholt) {
+      kern::protokoll::schreibe(fmt::format(
+          "Übergabe an das Portal verworfen: {}", fremd ? fmt::format("für Konto {}", u->konto.value_or("-")) : "eine neuere folgt"));
+      return;
+    }
+  }
+  if (n.draussen)
+    oeffnen(n.ziel);
+  else
+    portal_zeigen(n.ziel);
 }
 
 void App::portal_zeigen(const std::string& ziel) { portal::laden(ziel); }

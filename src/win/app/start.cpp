@@ -62,6 +62,26 @@ void wer_bin_ich(const kern::warteschlange::Zugaenge& zugaenge) {
   }
 }
 
+// The data folder as one name, however it was written: the full path, upper-cased with the
+// system's invariant rules (NTFS compares names without case).
+std::string instanz_pfad(const std::filesystem::path& ordner) {
+  std::wstring voll = ordner.wstring();
+  if (const DWORD n = GetFullPathNameW(voll.c_str(), 0, nullptr, nullptr); n > 0) {
+    std::wstring puffer(n, L'\0');
+    const DWORD m = GetFullPathNameW(voll.c_str(), n, puffer.data(), nullptr);
+    if (m > 0 && m < n) voll.assign(puffer.data(), m);
+  }
+  if (const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, voll.c_str(), static_cast<int>(voll.size()),
+                                  nullptr, 0, nullptr, nullptr, 0);
+      n > 0) {
+    std::wstring gross(static_cast<std::size_t>(n), L'\0');
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, voll.c_str(), static_cast<int>(voll.size()), gross.data(),
+                      n, nullptr, nullptr, 0) == n)
+      voll = std::move(gross);
+  }
+  return text::schmal(voll);
+}
+
 std::expected<HWND, std::string> hauptfenster_anlegen() {
   WNDCLASSW klasse{};
   klasse.lpfnWndProc = haupt_proc;
@@ -101,7 +121,15 @@ std::expected<Lauf, int> hochfahren(const kern::oberflaeche::Befehlszeile& zeile
 
   Lauf lauf;
   const std::string ordner_text = text::schmal(ordner.wstring());
-  lauf.instanz = Kerngriff(CreateMutexW(nullptr, TRUE, text::breit(kern::oberflaeche::instanz_name(ordner_text)).c_str()));
+  lauf.instanz = Kerngriff(
+      CreateMutexW(nullptr, TRUE, text::breit(kern::oberflaeche::instanz_name(instanz_pfad(ordner))).c_str()));
+  if (!lauf.instanz) {
+    // Without the mutex a second instance could recover this one's running recording.
+    const std::string fehler = fmt::format("Einzelinstanz: {}", systemfehler::letzter());
+    kern::protokoll::schreibe(fehler);
+    fehlerfenster(kern::texte::fuellen(V::DatenordnerNichtNutzbar, fehler), MB_ICONERROR);
+    return std::unexpected(1);
+  }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     zweite_instanz(zeile);
     return std::unexpected(0);
@@ -176,6 +204,7 @@ std::expected<Lauf, int> hochfahren(const kern::oberflaeche::Befehlszeile& zeile
   app.symbol_bereit = symbol(SYMBOL_PROGRAMM, klein);
   app.symbol_aufnahme = symbol(thema::taskleiste_hell() ? SYMBOL_AUFNAHME_HELL : SYMBOL_AUFNAHME_DUNKEL, klein);
   app.taskbar_meldung = RegisterWindowMessageW(L"TaskbarCreated");
+  TASKBAR_MELDUNG.store(app.taskbar_meldung);
   app.schriften = fenster::Schriften::fuer(GetDpiForSystem());
 
   zelle().app.emplace(std::move(app));

@@ -16,16 +16,27 @@ namespace {
 struct Auftrag {
   std::wstring name;
   std::function<void()> rumpf;
+  std::function<void(std::string)> abgebrochen;
 };
 
 DWORD WINAPI laufen(void* zeiger) {
   const std::unique_ptr<Auftrag> auftrag(static_cast<Auftrag*>(zeiger));
+  std::string fehler;
   try {
     auftrag->rumpf();
+    return 0;
   } catch (const std::exception& e) {
-    kern::protokoll::schreibe(fmt::format("Faden {} abgebrochen: {}", text::schmal(auftrag->name), e.what()));
+    fehler = e.what();
   } catch (...) {
-    kern::protokoll::schreibe(fmt::format("Faden {} abgebrochen", text::schmal(auftrag->name)));
+    fehler = "unbekannte Ausnahme";
+  }
+  kern::protokoll::schreibe(fmt::format("Faden {} abgebrochen: {}", text::schmal(auftrag->name), fehler));
+  if (auftrag->abgebrochen) {
+    try {
+      auftrag->abgebrochen(std::move(fehler));
+    } catch (...) {
+      kern::protokoll::schreibe(fmt::format("Faden {}: Ende nicht gemeldet", text::schmal(auftrag->name)));
+    }
   }
   return 0;
 }
@@ -33,7 +44,12 @@ DWORD WINAPI laufen(void* zeiger) {
 }  // namespace
 
 std::expected<Kerngriff, std::string> starten(std::wstring name, std::function<void()> rumpf) {
-  auto auftrag = std::make_unique<Auftrag>(Auftrag{std::move(name), std::move(rumpf)});
+  return starten(std::move(name), std::move(rumpf), nullptr);
+}
+
+std::expected<Kerngriff, std::string> starten(std::wstring name, std::function<void()> rumpf,
+                                              std::function<void(std::string)> abgebrochen) {
+  auto auftrag = std::make_unique<Auftrag>(Auftrag{std::move(name), std::move(rumpf), std::move(abgebrochen)});
   // Suspended until it has its name.
   Kerngriff faden(CreateThread(nullptr, 0, laufen, auftrag.get(), CREATE_SUSPENDED, nullptr));
   if (!faden) return std::unexpected(systemfehler::letzter());

@@ -126,7 +126,7 @@ void takt(const kern::leiste::Ablesung& ablesung) {
   Zustand& z = *LEISTE;
   const bool warnung_vorher = warnung_gezeigt(z);
   const kern::leiste::Aenderung aenderung = z.stand.takt(ablesung);
-  z.zeit = kern::texte::laufzeit(ablesung.sekunden);
+  z.zeit = kern::texte::laufzeit_ms(ablesung.ms);
   if (aenderung.erster_tipp)
     tipp_setzen(z.tipps, z.fenster, TIPP_PAUSE, z.masse.tipp_pause, z.stand.erster_tipp(), TTM_UPDATETIPTEXTW);
   if (aenderung.titel) SetWindowTextW(z.fenster, text::breit(z.stand.titel).c_str());

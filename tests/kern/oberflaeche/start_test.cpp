@@ -133,6 +133,25 @@ TEST(Instanz, NameJeDatenordnerMitSchraegstrichen) {
   EXPECT_EQ(instanz_name("C:\\Users\\ana\\AppData\\Local\\Tandorel"), "Local\\Tandorel-C:/Users/ana/AppData/Local/Tandorel");
   EXPECT_EQ(instanz_name("Z:/tmp/a"), "Local\\Tandorel-Z:/tmp/a");
   EXPECT_NE(instanz_name("C:\\a"), instanz_name("C:\\b"));
+  // One folder, one name, however it was written (the caller folds the case).
+  EXPECT_EQ(instanz_name("C:\\DATEN\\"), instanz_name("C:\\DATEN"));
+  EXPECT_EQ(instanz_name("C:\\DATEN\\\\"), instanz_name("C:/DATEN"));
+}
+
+TEST(Instanz, LangeNamenTragenDenHashDesPfads) {
+  const std::string prefix = "Local\\Tandorel-";
+  // 259 UTF-16 units in all is the limit; a character beyond the BMP counts twice.
+  const std::string passt(INSTANZ_NAME_MAX - prefix.size(), 'a');
+  EXPECT_EQ(instanz_name(passt), prefix + passt);
+  const std::string zu_lang = passt + "a";
+  const std::string emoji = std::string(INSTANZ_NAME_MAX - prefix.size() - 1, 'a') + "\U0001F600";
+  for (const std::string& pfad : {zu_lang, emoji}) {
+    const std::string name = instanz_name(pfad);
+    EXPECT_EQ(name.size(), prefix.size() + 64) << name;
+    EXPECT_TRUE(name.starts_with(prefix));
+    EXPECT_EQ(name, instanz_name(pfad + "\\"));
+  }
+  EXPECT_NE(instanz_name(zu_lang), instanz_name(zu_lang + "b"));
 }
 
 }  // namespace

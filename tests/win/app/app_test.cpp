@@ -2,6 +2,8 @@
 // flows with quitting and session end, and the second instance.
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
 
 #include <fmt/format.h>
 
@@ -22,6 +24,7 @@
 #include "win/anmeldedaten.hpp"
 #include "win/autostart.hpp"
 #include "win/mikrofon.hpp"
+#include "win/rekorder.hpp"
 
 namespace {
 
@@ -162,6 +165,61 @@ TEST_F(SchaleMitTon, SitzungsendeWaehrendDesAbschlussesWartetAufDenStoppfaden) {
   ASSERT_TRUE(a);
   EXPECT_TRUE(a->lokal_fertig);
   EXPECT_TRUE(std::filesystem::exists(daten.pfad() / "aufnahmen" / a->id / "system-00000.enc"));
+}
+
+// A stop that fails on the way still ends: the shell is free again, the record is closed from
+// what was stored, and the next recording can start.
+TEST_F(SchaleMitTon, GescheiterterAbschlussGibtDieSchaleFrei) {
+  mit([](auto& a) {
+    a.kodierer_fabrik = std::make_shared<test::ProbeFabrik>(
+        false, [](std::uint16_t, std::size_t) { return test::Fehlerplan{.werfen = true}; });
+    ASSERT_TRUE(a.aufnahme_starten("Wirft"));
+  });
+  pumpen_fuer(1000ms);
+  const auto erste = einzige_aufnahme(app());
+  ASSERT_TRUE(erste);
+  mit([](auto& a) { a.befehl(o::BEENDEN); });
+  ASSERT_TRUE(pumpen_bis([&] { return !app().abschluss_laeuft; }, 30s));
+  EXPECT_TRUE(im_protokoll(daten.pfad(), "Faden aufnahme-ende abgebrochen: Probe wirft"));
+  EXPECT_TRUE(im_protokoll(daten.pfad(), fmt::format("Aufnahme {}: Abschluss gescheitert: Probe wirft", erste->id)));
+  EXPECT_TRUE(app().ablage->hole(erste->id)->lokal_fertig);
+
+  mit([](auto& a) {
+    a.kodierer_fabrik = std::make_shared<test::ProbeFabrik>();
+    ASSERT_TRUE(a.aufnahme_starten("Danach"));
+  });
+  mit([](auto& a) { a.befehl(o::BEENDEN); });
+  ASSERT_TRUE(pumpen_bis([&] { return !app().abschluss_laeuft; }, 30s));
+  EXPECT_EQ(app().ablage->alle().size(), 2u);
+}
+
+// What arrives while the shell is busy in a modal loop (the tray menu, a message box) is done
+// afterwards: a click on the bar, a dialog's command, Explorer's restart.
+TEST_F(SchaleMitTon, NachrichtenAusEinerModalenSchleifeKommenSpaeterAn) {
+  mit([](auto& a) { ASSERT_TRUE(a.aufnahme_starten("Beschaeftigt")); });
+  mit([](auto& a) { SendMessageW(a.haupt_fenster, win::app::MELDUNG_LEISTE_BEFEHL, 0, 0); });
+  ASSERT_TRUE(pumpen_bis([&] { return win::rekorder::Rekorder::pausiert(win::app::laufend().rekorder->sitzung()); }, 5s));
+
+  mit([](auto& a) { a.befehl(o::NOTIZ); });
+  HWND notiz = app().notiz_fenster;
+  ASSERT_TRUE(notiz);
+  mit([&](auto& a) {
+    SendMessageW(a.haupt_fenster, win::app::MELDUNG_FORMULAR, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(notiz));
+  });
+  ASSERT_TRUE(pumpen_bis([&] { return !IsWindow(notiz) && app().notiz_fenster == nullptr; }, 5s));
+
+  // Explorer's restart: the icon is gone until the shell adds it again.
+  NOTIFYICONDATAW d{};
+  d.cbSize = sizeof(d);
+  d.hWnd = app().haupt_fenster;
+  d.uID = win::app::SYMBOL_ID;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &d));
+  mit([](auto& a) { SendMessageW(a.haupt_fenster, a.taskbar_meldung, 0, 0); });
+  EXPECT_TRUE(pumpen_bis([&] { return Shell_NotifyIconW(NIM_MODIFY, &d) != FALSE; }, 5s));
+
+  mit([](auto& a) { a.befehl(o::BEENDEN); });
+  ASSERT_TRUE(pumpen_bis([&] { return !app().abschluss_laeuft; }, 30s));
 }
 
 TEST_F(Schale, SchliessenAusEinerModalenSchleifeGehtNichtVerloren) {

@@ -292,6 +292,8 @@ TEST_F(Dialoge, EinstellungenOhneKontoUndMitKonten) {
   test::knopf_druecken(neu, id::EINSTELLUNGEN_ABMELDEN);
   ASSERT_TRUE(pumpen_bis([&] { return app().konten.konten.size() == 1; }));
   EXPECT_EQ(app().konten.aktiv, "k1");
+  // The account that went, not the one that became active.
+  EXPECT_TRUE(im_protokoll("Konto abgemeldet: k2, 0 Aufnahmen"));
   ASSERT_TRUE(pumpen_bis([&] { return app().einstellungen_fenster && app().einstellungen_fenster != neu; }));
   EXPECT_EQ(test::eintraege(app().einstellungen_fenster, id::EINSTELLUNGEN_KONTO), (std::vector<std::string>{"Ada"}));
 
@@ -389,6 +391,21 @@ class DialogeMitTon : public Dialoge {
     if (auto grund = test::ohne_tonserver()) GTEST_SKIP() << *grund;
     Dialoge::SetUp();
   }
+
+  // The consent dialog for this meeting, its box ticked; null when it did not open.
+  HWND termin_bestaetigt(const std::string& termin_id, std::string titel) {
+    kern::schnittstelle::Termin termin;
+    termin.id = termin_id;
+    termin.titel = std::move(titel);
+    mit([&](win::app::App& a) {
+      a.termine = {termin};
+      a.einwilligung_zeigen(termin_id, std::nullopt);
+    });
+    HWND f = test::formular(EINWILLIGUNG);
+    if (!f) return nullptr;
+    test::klicken(f, id::EINWILLIGUNG_HAKEN);
+    return pumpen_bis([&] { return test::aktiv(f, id::EINWILLIGUNG_START); }) ? f : nullptr;
+  }
 };
 
 // Where the notes go: a fixed point of the recording's running time.
@@ -462,18 +479,32 @@ TEST_F(DialogeMitTon, LeererTitelUndNotizen) {
   ASSERT_TRUE(pumpen_bis([&] { return !app().abschluss_laeuft; }, 60s));
 }
 
-TEST_F(DialogeMitTon, AufnahmeAusDemTermin) {
-  kern::schnittstelle::Termin termin;
-  termin.id = "t7";
-  termin.titel = "Kundentermin";
-  mit([&](win::app::App& a) {
-    a.termine = {termin};
-    a.einwilligung_zeigen("t7", std::nullopt);
+// A start that fails keeps the meeting: started again from the same dialog, the recording has it.
+TEST_F(DialogeMitTon, FehlstartBehaeltDenTermin) {
+  mit([](win::app::App& a) {
+    a.faeden_starter = [](std::wstring, std::function<void()>) -> std::expected<win::Kerngriff, std::string> {
+      return std::unexpected(std::string("kein Faden"));
+    };
   });
-  HWND f = test::formular(EINWILLIGUNG);
+  HWND f = termin_bestaetigt("t8", "Abstimmung");
   ASSERT_TRUE(f);
-  test::klicken(f, id::EINWILLIGUNG_HAKEN);
-  ASSERT_TRUE(pumpen_bis([&] { return test::aktiv(f, id::EINWILLIGUNG_START); }));
+  test::knopf_druecken(f, id::EINWILLIGUNG_START);
+  EXPECT_TRUE(zeigt(f, id::EINWILLIGUNG_STATUS, "Aufnahme ließ sich nicht starten: kein Faden"));
+  EXPECT_FALSE(app().aufnahme_laeuft());
+
+  mit([](win::app::App& a) { a.faeden_starter = win::rekorder::standard_starter(); });
+  test::knopf_druecken(f, id::EINWILLIGUNG_START);
+  ASSERT_TRUE(pumpen_bis([&] { return app().aufnahme_laeuft(); }));
+  const auto& r = win::app::laufend().rekorder;
+  ASSERT_TRUE(r);
+  EXPECT_EQ(app().ablage->hole(r->sitzung()->aufnahme_id())->termin, "t8");
+  mit([](auto& a) { a.befehl(o::BEENDEN); });
+  ASSERT_TRUE(pumpen_bis([&] { return !app().abschluss_laeuft; }, 60s));
+}
+
+TEST_F(DialogeMitTon, AufnahmeAusDemTermin) {
+  HWND f = termin_bestaetigt("t7", "Kundentermin");
+  ASSERT_TRUE(f);
   test::taste(f, VK_RETURN);
   ASSERT_TRUE(pumpen_bis([&] { return app().aufnahme_laeuft(); }));
   const auto alle = app().ablage->alle();

@@ -88,6 +88,16 @@ class ImDienst : public test::Schale, protected test::Dienstzugang {
   }
   bool start_aktiv() { return IsWindowEnabled(GetDlgItem(dialog, id::EINWILLIGUNG_START)) != FALSE; }
 
+  std::string fortsetzen_pfad(const kern::ablage::Aufnahme& a) const {
+    return "/api/v1/aufnahmen/" + *a.server_id + "/fortsetzen";
+  }
+  long anfragen_an(const std::string& pfad) {
+    long n = 0;
+    const auto empfangen = steuern("GET", "empfangen");
+    for (const auto& e : empfangen["anfragen"]) n += e.value("pfad", "") == pfad;
+    return n;
+  }
+
   kern::konten::Konto konto;
   HWND dialog = nullptr;
 };
@@ -169,6 +179,63 @@ TEST_F(ImDienst, AblehnungenErscheinenImDialog) {
   }
 }
 
+// Only the answer to the request of the dialog the user confirmed starts recording: Enter on the
+// disabled start button sends nothing more, and the late answer of a request whose dialog was
+// cancelled reports the old state, though the dialog is open again (unticked) by then.
+TEST_F(ImDienst, SpaeteAntwortStartetNurAusDemBestaetigtenDialog) {
+  const auto a = bei_dienst("ready");
+  steuern("POST", "fehler", {{"pfad", fortsetzen_pfad(a)}, {"art", "langsam"}, {"sekunden", 2}});
+  mit([&](win::app::App& app) { app.einwilligung_zeigen(std::nullopt, a.id); });
+  HWND f = test::formular(L"Tandorel: Aufnahme starten");
+  ASSERT_TRUE(f);
+  test::klicken(f, id::EINWILLIGUNG_HAKEN);
+  ASSERT_TRUE(pumpen_bis([&] { return test::aktiv(f, id::EINWILLIGUNG_START); }));
+  test::klicken(f, id::EINWILLIGUNG_START);
+  ASSERT_TRUE(pumpen_bis([&] { return !test::aktiv(f, id::EINWILLIGUNG_START); }));
+  test::taste(f, VK_RETURN);
+  pumpen_fuer(300ms);
+  test::taste(f, VK_ESCAPE);
+  ASSERT_TRUE(pumpen_bis([&] { return !IsWindow(f); }));
+  mit([&](win::app::App& app) { app.einwilligung_zeigen(std::nullopt, a.id); });
+  dialog = test::formular(L"Tandorel: Aufnahme starten");
+  ASSERT_TRUE(dialog);
+
+  ASSERT_TRUE(pumpen_bis([&] {
+    return im_protokoll(daten.pfad(), fmt::format("Fortsetzung von {} verworfen, alter Stand wird wieder gemeldet", a.id));
+  }, 15s));
+  EXPECT_FALSE(app().aufnahme_laeuft());
+  EXPECT_EQ(anfragen_an(fortsetzen_pfad(a)), 1);
+  EXPECT_TRUE(im_protokoll(daten.pfad(), fmt::format(
+      "Weiter aufnehmen {}: Aufnahme ließ sich nicht starten: Das Fenster wurde vorher geschlossen", a.id)));
+  // The new dialog is not the one that asked: it shows nothing of the old answer.
+  EXPECT_EQ(test::steuertext(dialog, id::EINWILLIGUNG_STATUS), "");
+  EXPECT_FALSE(test::aktiv(dialog, id::EINWILLIGUNG_START));
+  // The service returns to its result.
+  ASSERT_TRUE(pumpen_bis([&] {
+    const auto jetzt = app().ablage->hole(a.id);
+    return jetzt && jetzt->fertig_gemeldet;
+  }, 60s));
+}
+
+// The service carried the reopen out, but its answer was lost: the old state is reported again,
+// so the service does not wait for ever for a recording that never comes.
+TEST_F(ImDienst, VerloreneAntwortMeldetDenAltenStand) {
+  const auto a = bei_dienst("ready");
+  steuern("POST", "fehler", {{"pfad", fortsetzen_pfad(a)}, {"art", "verlieren"}});
+  dialog_oeffnen(a.id);
+  ASSERT_TRUE(pumpen_bis([&] { return start_aktiv(); }));
+  EXPECT_TRUE(test::steuertext(dialog, id::EINWILLIGUNG_STATUS).starts_with("Aufnahme ließ sich nicht starten: Netz: "))
+      << test::steuertext(dialog, id::EINWILLIGUNG_STATUS);
+  EXPECT_FALSE(app().aufnahme_laeuft());
+  ASSERT_TRUE(pumpen_bis([&] {
+    const auto jetzt = app().ablage->hole(a.id);
+    return jetzt && jetzt->fertig_gemeldet;
+  }, 60s));
+  const auto beim_dienst = steuern("GET", "zustand")["aufnahmen"][*a.server_id];
+  EXPECT_NE(beim_dienst.value("status", ""), "uploading");
+  EXPECT_EQ(beim_dienst["meldungen"].size(), 1u);
+}
+
 TEST_F(ImDienst, OhneServerIdWirdNichtsGesendet) {
   auto a = bei_dienst("ready");
   app().ablage->aendern(a.id, [](kern::ablage::Aufnahme& x) { x.server_id.reset(); });
@@ -217,6 +284,20 @@ TEST_F(ImDienstMitTon, DieselbeAufnahmeNimmtBeiDenNaechstenStueckenAuf) {
   ASSERT_EQ(weiter.luecken.size(), 2u);
   EXPECT_EQ(weiter.luecken[0].grund, "Pause");
   EXPECT_TRUE(im_protokoll(daten.pfad(), fmt::format("Aufnahme {} wird fortgesetzt: ab ", aufnahme_id)));
+
+  // A second answer for the same recording, late (a request nobody waits for any more): the
+  // recording that runs again is not touched.
+  kern::schnittstelle::Fortsetzung alt;
+  alt.dauer_ms = 5;
+  win::app::senden(win::app::nachricht::Fortsetzung{0, aufnahme_id, alt, kern::zeit::jetzt_ms()});
+  ASSERT_TRUE(pumpen_bis([&] {
+    return im_protokoll(daten.pfad(), fmt::format("Weiter aufnehmen {}: Antwort übergangen, die Aufnahme läuft schon wieder", aufnahme_id));
+  }));
+  const auto danach = *app().ablage->hole(aufnahme_id);
+  EXPECT_FALSE(danach.lokal_fertig);
+  EXPECT_EQ(danach.luecken.size(), 2u);
+  EXPECT_FALSE(danach.dauer_ms);
+  EXPECT_TRUE(app().aufnahme_laeuft());
 
   pumpen_fuer(1500ms);
   mit([](win::app::App& a) { a.aufnahme_beenden(); });

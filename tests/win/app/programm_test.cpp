@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <deque>
 #include <map>
 #include <fstream>
@@ -127,6 +129,18 @@ TEST_F(Programm, ZweiteInstanzTrittZurueck) {
   EXPECT_EQ(test::dialogtext(box), "Tandorel läuft schon. Das Symbol finden Sie im Infobereich der Taskleiste.");
   test::knopf_druecken(box, IDOK);
   EXPECT_EQ(still.ende(30s), 0u);
+  EXPECT_EQ(erste.ende(0ms), std::nullopt);
+
+  // The same folder written otherwise, in capitals and with a trailing backslash, is the same
+  // folder: the second one steps aside rather than recover the first one's recordings.
+  std::wstring anders = eins.pfad().wstring();
+  std::transform(anders.begin(), anders.end(), anders.begin(), [](wchar_t z) { return towupper(z); });
+  anders += L"\\";
+  const Prozess& gross = starten(TANDOREL, std::filesystem::path(anders), {L"--autostart"});
+  HWND hinweis = test::warte_auf_fenster(L"#32770", L"Tandorel", gross.id);
+  ASSERT_TRUE(hinweis);
+  test::knopf_druecken(hinweis, IDOK);
+  EXPECT_EQ(gross.ende(30s), 0u);
   EXPECT_EQ(erste.ende(0ms), std::nullopt);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "tests/gemeinsam/protokoll_mitschnitt.hpp"
@@ -35,13 +36,30 @@ TEST(Faeden, AusnahmeEndetNurDenFadenUndStehtImProtokoll) {
   };
   const Fall faelle[] = {
       {[] { throw std::runtime_error("kaputt"); }, "Faden probe abgebrochen: kaputt"},
-      {[] { throw 7; }, "Faden probe abgebrochen"},
+      {[] { throw 7; }, "Faden probe abgebrochen: unbekannte Ausnahme"},
   };
   for (const Fall& f : faelle) {
     auto faden = starten(L"probe", f.rumpf);
     ASSERT_TRUE(faden) << faden.error();
     ASSERT_EQ(WaitForSingleObject(faden->get(), 5000), WAIT_OBJECT_0);
     EXPECT_EQ(log.zeilen().back(), f.zeile);
+  }
+}
+
+// A worker whose end someone waits for reports it even when it fails, and only then.
+TEST(Faeden, AbbruchMeldetDasEnde) {
+  test::Protokollmitschnitt log;
+  for (const bool wirft : {true, false}) {
+    std::optional<std::string> gemeldet;
+    auto faden = starten(
+        L"probe",
+        [wirft] {
+          if (wirft) throw std::runtime_error("kaputt");
+        },
+        [&](std::string fehler) { gemeldet = std::move(fehler); });
+    ASSERT_TRUE(faden) << faden.error();
+    ASSERT_EQ(WaitForSingleObject(faden->get(), 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(gemeldet, wirft ? std::optional<std::string>("kaputt") : std::nullopt);
   }
 }
 

@@ -135,6 +135,38 @@ class UebergabeSchale : public test::Schale {
   std::string basis;
 };
 
+// Switched from account A to B while A's one-time token is slow to come: A's address arrives last
+// and must not sign the web app in as A.
+TEST_F(UebergabeSchale, SpaeteUebergabeEinesAnderenKontosWirdVerworfen) {
+  const auto steuern = [&](std::string_view pfad, std::string_view koerper) {
+    const auto antwort = test::transport()->senden("POST", basis + "/_steuerung/" + std::string(pfad),
+                                                   {{"Content-Type", "application/json"}}, kern::utf8::bytes(koerper));
+    EXPECT_TRUE(antwort && antwort->status == 200) << pfad;
+    return antwort ? kern::json::lies(test::als_text(antwort->koerper)) : kern::json::Wert();
+  };
+  steuern("nutzer", R"({"id": "nutzer-2", "name": "Bea", "email": "bea@example.org"})");
+  const std::string token_b = steuern("token", R"({"nutzer": "nutzer-2"})").value("token", "");
+  const auto ich = kern::schnittstelle::Schnittstelle::neu(basis, token_b, test::transport()).ich();
+  ASSERT_TRUE(ich) << ich.error().text();
+  const auto b = kern::konten::Konto::aus_ich(basis, *ich);
+  ASSERT_TRUE(win::anmeldedaten::Anmeldespeicher().schreibe(kern::anmeldung::konto_name(b.id), token_b));
+  const std::string a = *app().konten.aktiv;
+  ASSERT_NE(a, b.id);
+
+  steuern("fehler", fmt::format(R"({{"pfad": "{}", "art": "langsam", "sekunden": 2}})", EINMAL_PFAD));
+  mit([](auto& app) { app.portal_laden("/", false); });
+  mit([&](auto& app) {
+    app.konten.eintragen(b);
+    ASSERT_TRUE(app.konten.wechseln(b.id));
+    app.portal_laden("/", false);
+  });
+  const std::string verworfen = "Übergabe an das Portal verworfen: ";
+  ASSERT_TRUE(test::pumpen_bis([&] { return test::im_protokoll(daten.pfad(), verworfen + "für Konto " + a); }, std::chrono::seconds(15)));
+  long anzahl = 0;
+  for (const auto& zeile : test::protokoll(daten.pfad())) anzahl += zeile.starts_with(verworfen);
+  EXPECT_EQ(anzahl, 1);
+}
+
 TEST_F(UebergabeSchale, KalenderlinkKommtMitUebergabeAusDemFaden) {
   mit([](auto& a) { a.portal_laden("/einstellungen#kalender", true); });
   const auto n = portal_nachricht();

@@ -14,7 +14,8 @@ echo "=== development service ==="
 jobs=$(nproc)
 for preset in linux linux-asan linux-tsan windows; do
   echo "=== $preset ==="
-  cmake --preset "$preset"
+  # Warnings are errors here: the build stays free of them.
+  cmake --preset "$preset" -DTANDOREL_WARNUNG_ALS_FEHLER=ON
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset"
 done

@@ -22,7 +22,13 @@ using schnittstelle::Fehler;
 
 }  // namespace
 
-std::string zitat(std::string_view s) { return "\"" + utf8::maskiert(s, "\"\\") + "\""; }
+std::string zitat(std::string_view s) {
+  // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about "…" + std::string.
+  std::string z(1, '"');
+  z += utf8::maskiert(s, "\"\\");
+  z += '"';
+  return z;
+}
 
 namespace {
 

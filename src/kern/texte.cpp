@@ -195,6 +195,9 @@ constexpr Zeile<T::Id> T_ZEILEN[] = {
     {T::MikrofonFehlt, "Mikrofon fehlt", "Microphone missing"},
     {T::NotizLeer, "Die Notiz ist leer. Bitte einen Stichpunkt eingeben.", "The note is empty. Please type something first."},
     {T::FensterGeschlossen, "Das Fenster wurde vorher geschlossen", "The window was closed before"},
+    {T::SchlafBeendetTitel, "Aufnahme beim Energiesparen beendet", "Recording ended when the PC slept"},
+    {T::SchlafBeendetText, "Das Bisherige ist gespeichert. Klicken Sie hier, um weiter aufzunehmen.",
+     "What was recorded is saved. Click here to record again."},
 };
 
 constexpr Zeile<V::Id> V_ZEILEN[] = {

@@ -155,8 +155,11 @@ struct T {
     NotizLeer = 118,
     // Why a reopened recording does not go on when its consent dialog was closed first.
     FensterGeschlossen = 119,
+    // The balloon after the PC slept (or the clock stood still) during a recording.
+    SchlafBeendetTitel = 120,
+    SchlafBeendetText = 121,
   };
-  static constexpr std::size_t ANZAHL = 120;
+  static constexpr std::size_t ANZAHL = 122;
 
   static Paar paar(Id id);
 };

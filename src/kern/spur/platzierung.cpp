@@ -29,8 +29,10 @@ double erfassungszeit(double jetzt, std::uint64_t frames, std::uint64_t position
 void Sitzung::platzieren(Spur spur, std::span<const std::int16_t> samples, double jetzt, std::uint64_t position_100ns) {
   const double h = erfassungszeit(jetzt, samples.size() / kanaele(spur), position_100ns);
   std::lock_guard lock(sperre_);
-  // Audio of a pause never enters the recording, even when it is read only after the resume.
-  if (!innen_.aktiv || innen_.pausiert_seit || (innen_.pause_ende && h < *innen_.pause_ende)) return;
+  // Audio of a pause never enters the recording, even when it is read only after the resume; and
+  // after a standstill nothing more does, as the recording ends at its last sign of life.
+  if (!innen_.aktiv || innen_.pausiert_seit || innen_.stillstand || (innen_.pause_ende && h < *innen_.pause_ende))
+    return;
   Spurzustand& z = innen_.spuren.at(spur);
   const std::uint64_t faellig = frames(innen_.aktiv_bei(h));
   const std::uint64_t geschrieben = z.schreiber.gesamt();
@@ -66,8 +68,9 @@ void Sitzung::platzieren(Spur spur, std::span<const std::int16_t> samples, doubl
 std::optional<ablage::Luecke> Sitzung::strom_zurueck(Spur spur, double jetzt) {
   std::lock_guard lock(sperre_);
   Spurzustand& z = innen_.spuren.at(spur);
-  // After the end, `beenden` has noted the outage already.
-  if (!innen_.aktiv || !z.neuaufbau) return std::nullopt;
+  // After the end, `beenden` has noted the outage already; after a standstill it will, up to the
+  // last sign of life.
+  if (!innen_.aktiv || !z.neuaufbau || innen_.stillstand) return std::nullopt;
   const Ausfall ausfall = *std::exchange(z.neuaufbau, std::nullopt);
   innen_.wache.ausfall_endet(spur);
   const double a_jetzt = innen_.aktiv_bei(jetzt);

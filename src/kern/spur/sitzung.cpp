@@ -42,6 +42,7 @@ std::pair<std::string_view, std::size_t> abgeschnitten(std::string_view text, st
 }  // namespace
 
 double Innen::aktiv_bei(double x) const {
+  if (stillstand) x = std::min(x, *stillstand);
   const double laufende_pause = pausiert_seit ? std::max(0.0, x - *pausiert_seit) : 0.0;
   return std::max(0.0, x - beginn - pausen - laufende_pause);
 }
@@ -126,9 +127,28 @@ std::expected<std::uint64_t, NotizAbgelehnt> Sitzung::notiz(std::string_view tex
   return bei_ms;
 }
 
+void Sitzung::lebenszeichen(Spur spur, double jetzt) {
+  std::lock_guard lock(sperre_);
+  if (!innen_.aktiv) return;
+  const auto [it, neu] = innen_.lebenszeichen.try_emplace(spur, jetzt);
+  const double vorher = it->second;
+  it->second = std::max(vorher, jetzt);
+  if (neu || jetzt - vorher <= STILLSTAND_SEKUNDEN) return;
+  // Both threads see the same standstill; the earlier sign of life is where audio ends.
+  if (!innen_.stillstand)
+    protokoll::schreibe(fmt::format("Uhr sprang um {} s, Aufnahme beim letzten Lebenszeichen beendet",
+                                    static_cast<std::uint64_t>(jetzt - vorher)));
+  innen_.stillstand = std::min(innen_.stillstand.value_or(vorher), vorher);
+}
+
+bool Sitzung::stillstand() const {
+  std::lock_guard lock(sperre_);
+  return innen_.stillstand.has_value();
+}
+
 void Sitzung::auffuellen(double jetzt) {
   std::lock_guard lock(sperre_);
-  if (!innen_.aktiv || innen_.pausiert_seit) return;
+  if (!innen_.aktiv || innen_.pausiert_seit || innen_.stillstand) return;
   Spurzustand& z = innen_.spuren.at(Spur::System);
   if (z.neuaufbau) return;
   z.angelaufen = true;

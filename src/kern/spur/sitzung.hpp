@@ -43,6 +43,10 @@ inline constexpr std::uint64_t AUSSETZER_FRAMES = 12'000;
 inline constexpr double RUHE_SEKUNDEN = 2.0;
 // A packet's device position is trusted only this close to the time read from the clock.
 inline constexpr double POSITION_SPIELRAUM_SEKUNDEN = 5.0;
+// The capture threads wake at least every 100 ms. A wake-up this long after the thread's previous
+// one means the machine or the process did not run in between (sleep, a paused virtual machine):
+// that time is no part of the meeting.
+inline constexpr double STILLSTAND_SEKUNDEN = 30.0;
 
 // A capture stream that is down and being rebuilt.
 struct Ausfall {
@@ -79,8 +83,14 @@ struct Innen {
   bool aktiv = true;
   // Fed on this time line, so pauses do not count.
   Warnwache wache;
+  // Each capture thread's last wake-up.
+  std::map<Spur, double> lebenszeichen;
+  // The clock stood still after this last sign of life: the recording ends there, and nothing
+  // after it is placed or padded.
+  std::optional<double> stillstand;
 
-  // Active seconds at clock time x: a(x) = max(0, x - beginn - pausen - running pause up to x).
+  // Active seconds at clock time x: a(x) = max(0, x - beginn - pausen - running pause up to x),
+  // never beyond the last sign of life before a standstill.
   double aktiv_bei(double x) const;
 };
 
@@ -145,6 +155,13 @@ class Sitzung {
   // Stores a note at the current position and returns that position in ms, also when the record
   // is gone. The text never reaches the log.
   std::expected<std::uint64_t, NotizAbgelehnt> notiz(std::string_view text, double jetzt);
+
+  // Each capture thread at every wake-up. A reading more than STILLSTAND_SEKUNDEN after that
+  // thread's previous one ends the recording's time line at the previous one (logged once as
+  // "Uhr sprang um {} s, Aufnahme beim letzten Lebenszeichen beendet"); the shell then stops it.
+  void lebenszeichen(Spur spur, double jetzt);
+  // The clock stood still: the recording is to be stopped, and ends at its last sign of life.
+  bool stillstand() const;
 
   // System track only: silence up to `jetzt` while nothing plays (no packets come then).
   void auffuellen(double jetzt);

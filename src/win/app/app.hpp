@@ -163,6 +163,8 @@ struct Laufend {
   std::optional<rekorder::Rekorder> rekorder;
   // The stop thread of the recording being finished; kept so that a session end can wait for it.
   Kerngriff abschluss;
+  // The recording ended because the PC went to sleep: the balloon at waking offers a new one.
+  std::optional<std::string> vor_dem_schlaf;
 };
 // UI thread only.
 Laufend& laufend();
@@ -194,6 +196,8 @@ struct App {
   std::uint64_t fortsetzung_zaehler = 0;
   std::optional<std::string> einwilligung_termin;
   std::optional<std::string> hinweis_termin;
+  // The balloon's click starts a new recording like this one (ended when the PC slept).
+  std::optional<std::string> hinweis_neustart;
   std::vector<kern::schnittstelle::Termin> termine;
   std::uint64_t letzter_kalenderabruf = 0;
   // The portal window's latest hand-over request.
@@ -258,6 +262,13 @@ struct App {
   void pause_umschalten();
   // One balloon for each warning new in the running recording.
   void warnungen_melden();
+  // The clock of the running recording stood still (the PC slept unannounced, the process was
+  // frozen): it is stopped at its last sign of life and the user told.
+  void stillstand_pruefen();
+  // The balloon that a recording ended when the PC slept; its click opens the consent dialog for
+  // a new one with the same title and meeting.
+  void schlaf_hinweis(const std::string& aufnahme_id);
+  void neustart_zeigen(const std::string& aufnahme_id);
 
   void mikrofon_waehlen(std::string wahl);
 
@@ -340,6 +351,10 @@ bool mit_app(F&& f) {
   f(*z.app);
   return true;
 }
+
+// The stop thread of a recording: it stops and stores it, then posts `nachricht::AufnahmeEnde`,
+// also when it fails. Its handle, or the system's error text (logged).
+std::expected<Kerngriff, std::string> abschluss_starten(std::shared_ptr<rekorder::Rekorder> rekorder);
 
 // The per-account clients for the queue: each account's server with its stored token (none when
 // it cannot be read), sorted by id; of equal ids the last one wins.

@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <exception>
+
 #include "kern/ablage/kennung.hpp"
 #include "kern/protokoll.hpp"
 #include "kern/spur/warnwache.hpp"
 #include "kern/texte.hpp"
 #include "kern/zeit.hpp"
 #include "win/app/app.hpp"
+#include "win/fenster/fenster.hpp"
 #include "win/gemeinsam/com.hpp"
 #include "win/gemeinsam/faeden.hpp"
 #include "win/uhr.hpp"
@@ -68,6 +71,29 @@ void App::warnungen_melden() {
     hinweis(kern::spur::hinweis_titel(), kern::spur::hinweistext(w));
 }
 
+void App::stillstand_pruefen() {
+  const auto& r = laufend().rekorder;
+  if (!r || !r->sitzung()->stillstand()) return;
+  const std::string id = r->sitzung()->aufnahme_id();
+  aufnahme_beenden();
+  schlaf_hinweis(id);
+}
+
+void App::schlaf_hinweis(const std::string& aufnahme_id) {
+  hinweis(kern::texte::t(T::SchlafBeendetTitel), kern::texte::t(T::SchlafBeendetText));
+  hinweis_neustart = aufnahme_id;
+}
+
+void App::neustart_zeigen(const std::string& aufnahme_id) {
+  const auto a = ablage->hole(aufnahme_id);
+  if (!a || gesperrt()) return;
+  einwilligung_zeigen(std::nullopt, std::nullopt);
+  if (!einwilligung_fenster) return;
+  fenster::text_setzen(einwilligung_fenster, fenster::id::EINWILLIGUNG_TITEL, a->titel);
+  // The meeting goes with it even when the calendar no longer lists it.
+  einwilligung_termin = a->termin;
+}
+
 void App::aufnahme_beenden() {
   Laufend& l = laufend();
   if (!l.rekorder) return;
@@ -76,6 +102,12 @@ void App::aufnahme_beenden() {
   leiste_verbergen();
   if (notiz_fenster) form_zu(notiz_fenster);
   abschluss_laeuft = true;
+  auto faden = abschluss_starten(std::move(r));
+  if (!faden) std::terminate();
+  l.abschluss = std::move(*faden);
+}
+
+std::expected<Kerngriff, std::string> abschluss_starten(std::shared_ptr<rekorder::Rekorder> r) {
   const std::string id = r->sitzung()->aufnahme_id();
   auto faden = faeden::starten(
       L"aufnahme-ende",
@@ -86,11 +118,8 @@ void App::aufnahme_beenden() {
       },
       // The shell must hear of the end whatever happened, or it would stay locked.
       [id](std::string fehler) { senden(nachricht::AufnahmeEnde{{}, 0, std::move(fehler), id}); });
-  if (!faden) {
-    kern::protokoll::schreibe(fmt::format("Aufnahme-Ende: Faden nicht gestartet: {}", faden.error()));
-    std::terminate();
-  }
-  l.abschluss = std::move(*faden);
+  if (!faden) kern::protokoll::schreibe(fmt::format("Aufnahme-Ende: Faden nicht gestartet: {}", faden.error()));
+  return faden;
 }
 
 void App::app_beenden() {

@@ -100,6 +100,38 @@ void sitzungsende() {
   if (l.abschluss) WaitForSingleObject(l.abschluss.get(), INFINITE);
 }
 
+// How long the suspend notice waits for the stop: Windows gives about two seconds.
+constexpr DWORD SCHLAF_FRIST_MS = 1'800;
+
+// Windows goes to sleep and gives about two seconds: a running recording is finished and stored as
+// at session end, nothing that waits on the network. One that is being finished goes on.
+void energiesparen() {
+  Laufend& l = laufend();
+  if (!l.rekorder) return;
+  const std::string id = l.rekorder->sitzung()->aufnahme_id();
+  kern::protokoll::schreibe(fmt::format("Aufnahme vor dem Energiesparen beendet: {}", id));
+  l.vor_dem_schlaf = id;
+  if (!mit_app([](App& app) { app.aufnahme_beenden(); })) {
+    // Busy in a modal loop: the stop goes ahead all the same; the shell hears of it by message.
+    auto r = std::make_shared<rekorder::Rekorder>(std::move(*l.rekorder));
+    l.rekorder.reset();
+    if (auto faden = abschluss_starten(std::move(r))) l.abschluss = std::move(*faden);
+  }
+  // Stored before the PC sleeps; what is not done by then goes on after waking.
+  if (l.abschluss) WaitForSingleObject(l.abschluss.get(), SCHLAF_FRIST_MS);
+}
+
+// Awake again: the queue sends what was stored as soon as the network is back, and the user
+// learns that the recording ended.
+void aufgewacht(HWND fenster) {
+  oder_spaeter(fenster, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0, [](App& app) {
+    app.warteschlange->wecken();
+    // The stop's own message first: its balloon must not cover this one.
+    app.nachrichten();
+    if (const auto id = std::exchange(laufend().vor_dem_schlaf, std::nullopt)) app.schlaf_hinweis(*id);
+  });
+}
+
 void auftrag(App& app, WPARAM code) {
   switch (code) {
     case AUFTRAG_NOTIZ_ODER_START:
@@ -139,6 +171,10 @@ void symbolereignis(App& app, LPARAM l) {
       app.portal_oeffnen();
       return;
     case NIN_BALLOONUSERCLICK: {
+      if (const auto neustart = std::exchange(app.hinweis_neustart, std::nullopt)) {
+        app.neustart_zeigen(*neustart);
+        return;
+      }
       const auto termin = std::exchange(app.hinweis_termin, std::nullopt);
       if (!termin || app.gesperrt()) return;
       const auto it = std::find_if(app.termine.begin(), app.termine.end(),
@@ -216,6 +252,7 @@ void App::symbol_setzen(bool hinzufuegen) {
 
 void App::hinweis(std::string_view titel, std::string_view inhalt) {
   hinweis_termin.reset();
+  hinweis_neustart.reset();
   NOTIFYICONDATAW d = symboldaten(haupt_fenster, NIF_INFO);
   // Titles, names and reasons from outside may hold control and direction-override characters.
   feld_setzen(d.szInfo, text::breit(kern::utf8::anzeigetext(inhalt)));
@@ -260,6 +297,7 @@ void App::menue_zeigen() {
 }
 
 void App::takt() {
+  stillstand_pruefen();
   nachrichten();
   termine_holen(false);
   terminbeginn_pruefen();
@@ -296,6 +334,10 @@ LRESULT CALLBACK haupt_proc(HWND fenster, UINT meldung, WPARAM w, LPARAM l) {
       break;
     }
     case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_POWERBROADCAST:
+      if (w == PBT_APMSUSPEND) energiesparen();
+      if (w == PBT_APMRESUMEAUTOMATIC || w == PBT_APMRESUMESUSPEND) aufgewacht(fenster);
       return TRUE;
     case WM_ENDSESSION:
       if (!w) return 0;

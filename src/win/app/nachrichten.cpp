@@ -145,10 +145,16 @@ void behandeln(App& app, nachricht::AufnahmeEnde& n) {
   }
   app.abschluss_laeuft = false;
   laufend().abschluss.schliessen();
+  // A stop the shell did not start itself (at the PC's sleep) leaves these behind.
+  app.leiste_verbergen();
+  if (app.notiz_fenster) app.form_zu(app.notiz_fenster);
   // The PC may sleep again.
   SetThreadExecutionState(ES_CONTINUOUS);
   app.warteschlange->wecken();
-  app.hinweis(kern::texte::t(T::AufnahmeBeendet), kern::oberflaeche::ende_text(n.dauer_ms, n.luecken.size()));
+  // Ended for the PC's sleep: that balloon says so, and offers to go on.
+  const bool schlaf = n.aufnahme == laufend().vor_dem_schlaf || n.aufnahme == app.hinweis_neustart;
+  if (!schlaf)
+    app.hinweis(kern::texte::t(T::AufnahmeBeendet), kern::oberflaeche::ende_text(n.dauer_ms, n.luecken.size()));
   if (app.beenden_nach_abschluss) PostMessageW(app.haupt_fenster, WM_CLOSE, 0, 0);
 }
 

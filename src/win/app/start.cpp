@@ -82,6 +82,19 @@ std::string instanz_pfad(const std::filesystem::path& ordner) {
   return text::schmal(voll);
 }
 
+// With modern standby only a window that asks hears of suspend and resume. Looked up at run time:
+// the program must start where user32 lacks it.
+void schlaf_melden_lassen(HWND fenster) {
+  using Anmelden = HPOWERNOTIFY(WINAPI*)(HANDLE empfaenger, DWORD art);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  FARPROC p = user32 ? GetProcAddress(user32, "RegisterSuspendResumeNotification") : nullptr;
+  if (!p) return;
+  const auto anmelden = reinterpret_cast<Anmelden>(reinterpret_cast<void*>(p));
+  // The registration lasts as long as the window.
+  if (!anmelden(fenster, DEVICE_NOTIFY_WINDOW_HANDLE))
+    kern::protokoll::schreibe(fmt::format("Energiesparen wird nicht gemeldet: {}", systemfehler::letzter()));
+}
+
 std::expected<HWND, std::string> hauptfenster_anlegen() {
   WNDCLASSW klasse{};
   klasse.lpfnWndProc = haupt_proc;
@@ -93,6 +106,7 @@ std::expected<HWND, std::string> hauptfenster_anlegen() {
   HWND fenster = CreateWindowExW(0, HAUPT_KLASSE, HAUPT_TITEL, 0, 0, 0, 0, 0, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
   if (!fenster) return std::unexpected(systemfehler::letzter());
+  schlaf_melden_lassen(fenster);
   return fenster;
 }
 

@@ -109,6 +109,7 @@ class Erfassung {
     bool gemeldet = false;
     while (true) {
       wechsel_->store(false);
+      sitzung_->lebenszeichen(spur_, uhr::jetzt());
       auto strom = oeffnen();
       if (strom) return std::move(*strom);
       if (!gemeldet)
@@ -118,7 +119,10 @@ class Erfassung {
         const T::Id nicht_da = spur_ == Spur::System ? T::SystemtonNichtVerfuegbar : T::KeinMikrofonVerfuegbar;
         sitzung_->neuaufbau_beginnt(spur_, grund(nicht_da), uhr::jetzt());
       }
-      for (int i = 0; i < WARTESCHRITTE && !stopp_->load() && !wechsel_->load(); ++i) Sleep(WARTESCHRITT_MS);
+      for (int i = 0; i < WARTESCHRITTE && !stopp_->load() && !wechsel_->load(); ++i) {
+        Sleep(WARTESCHRITT_MS);
+        sitzung_->lebenszeichen(spur_, uhr::jetzt());
+      }
       gemeldet = ausfall = true;
       if (stopp_->load()) return std::nullopt;
     }
@@ -131,6 +135,8 @@ class Erfassung {
     Waechter waechter(strom.wiedergabe.get());
     while (!wechsel_->exchange(false)) {
       WaitForSingleObject(strom.ereignis.get(), PAKET_WARTEN_MS);
+      // Before any packet of this wake-up: after a standstill nothing may be padded up to now.
+      sitzung_->lebenszeichen(spur_, uhr::jetzt());
       while (true) {
         UINT32 bereit = 0;
         HRESULT hr = strom.erfassung->GetNextPacketSize(&bereit);

@@ -18,6 +18,7 @@
 #include "tests/gemeinsam/datei.hpp"
 #include "tests/gemeinsam/warten.hpp"
 #include "tests/win/app/fernbedienung.hpp"
+#include "tests/win/app/formular.hpp"
 #include "tests/win/app/menue_lesen.hpp"
 #include "tests/win/app/schale.hpp"
 #include "tests/win/tonserver.hpp"
@@ -220,6 +221,38 @@ TEST_F(SchaleMitTon, NachrichtenAusEinerModalenSchleifeKommenSpaeterAn) {
 
   mit([](auto& a) { a.befehl(o::BEENDEN); });
   ASSERT_TRUE(pumpen_bis([&] { return !app().abschluss_laeuft; }, 30s));
+}
+
+// The PC goes to sleep during a recording: it is stored as at session end, the bar goes; at
+// waking a balloon says so, and its click opens the consent dialog for a new recording like it.
+TEST_F(SchaleMitTon, EnergiesparenBeendetUndSpeichertDieAufnahme) {
+  mit([](auto& a) {
+    a.einstellungen.leiste = true;
+    ASSERT_TRUE(a.aufnahme_starten("Vor dem Schlaf"));
+  });
+  pumpen_fuer(1500ms);
+  const auto a = einzige_aufnahme(app());
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(FindWindowW(L"TandorelLeiste", nullptr));
+  SendMessageW(app().haupt_fenster, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+  EXPECT_FALSE(app().aufnahme_laeuft());
+  EXPECT_TRUE(im_protokoll(daten.pfad(), "Aufnahme vor dem Energiesparen beendet: " + a->id));
+  ASSERT_TRUE(pumpen_bis([&] { return app().ablage->hole(a->id)->lokal_fertig && !app().abschluss_laeuft; }, 10s));
+  EXPECT_TRUE(std::filesystem::exists(daten.pfad() / "aufnahmen" / a->id / "mic-00000.enc"));
+  EXPECT_FALSE(FindWindowW(L"TandorelLeiste", nullptr));
+
+  SendMessageW(app().haupt_fenster, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+  SendMessageW(app().haupt_fenster, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+  ASSERT_TRUE(pumpen_bis([&] { return app().hinweis_neustart == a->id; }, 5s));
+  SendMessageW(app().haupt_fenster, win::app::MELDUNG_SYMBOL, 0, MAKELPARAM(NIN_BALLOONUSERCLICK, win::app::SYMBOL_ID));
+  HWND f = test::formular(L"Tandorel: Aufnahme starten");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(test::steuertext(f, o::id::EINWILLIGUNG_TITEL), "Vor dem Schlaf");
+  EXPECT_FALSE(test::aktiv(f, o::id::EINWILLIGUNG_START));
+  mit([&](auto& app) { app.form_zu(f); });
+  // A sleep with nothing recording changes nothing.
+  SendMessageW(app().haupt_fenster, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+  EXPECT_EQ(app().ablage->alle().size(), 1u);
 }
 
 TEST_F(Schale, SchliessenAusEinerModalenSchleifeGehtNichtVerloren) {

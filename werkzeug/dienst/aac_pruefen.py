@@ -9,8 +9,8 @@ tests that cannot decode AAC themselves (Wine has no decoder):
 
 The decoded PCM (KANAELE channels, 48 kHz) is cut to the frames the file declares (mp4.py): the
 decoder also returns the padding of the last AAC frame. "kanaele" is the file's own count, "pegel"
-the largest absolute sample after the cut, "frequenz_hz" the tone's frequency on channel 0 (null
-without a stretch of sound), "befund" mp4.py's finding. Exit code 0 when decoded; 1 when the file
+the largest absolute sample after the cut, "frequenz_hz" the tone's frequency on channel 0 (the median over
+windows of 0.1 s; null without a stretch of sound), "befund" mp4.py's finding. Exit code 0 when decoded; 1 when the file
 is unreadable or ffmpeg fails, with "fehler" in the line.
 """
 
@@ -32,6 +32,7 @@ SCHWELLE = 64
 # twice a period, and a low one stays there for a few samples.
 BRUECKE = RATE // 100
 MINDESTLAENGE = RATE // 10
+FENSTER = RATE // 10
 
 
 def laute_stuecke(x):
@@ -53,26 +54,31 @@ def laute_stuecke(x):
 
 
 def frequenz(x):
-    """Hz from the positive-going zero crossings, interpolated, inside each stretch of sound; the
-    mean over the stretches, weighted by their length. None without such a stretch."""
-    summe = gewicht = 0.0
+    """Hz from the positive-going zero crossings, interpolated, in windows of 0.1 s inside the
+    stretches of sound; the median over the windows, so that a window where a capture lost samples
+    does not bend it. None without such a window."""
+    werte = []
     for a, e in laute_stuecke(x):
-        erster = letzter = None
-        n = 0
-        vorher = x[a]
-        for i in range(a + 1, e):
-            jetzt = x[i]
-            if vorher < 0 <= jetzt:
-                t = i - 1 + vorher / (vorher - jetzt)
-                if erster is None:
-                    erster = t
-                letzter = t
-                n += 1
-            vorher = jetzt
-        if n >= 2 and letzter > erster:
-            summe += (n - 1) / (letzter - erster) * RATE * (e - a)
-            gewicht += e - a
-    return summe / gewicht if gewicht else None
+        for anfang in range(a, e - FENSTER + 1, FENSTER):
+            erster = letzter = None
+            n = 0
+            vorher = x[anfang]
+            for i in range(anfang + 1, anfang + FENSTER):
+                jetzt = x[i]
+                if vorher < 0 <= jetzt:
+                    t = i - 1 + vorher / (vorher - jetzt)
+                    if erster is None:
+                        erster = t
+                    letzter = t
+                    n += 1
+                vorher = jetzt
+            if n >= 2 and letzter > erster:
+                werte.append((n - 1) / (letzter - erster) * RATE)
+    if not werte:
+        return None
+    werte.sort()
+    mitte = len(werte) // 2
+    return werte[mitte] if len(werte) % 2 else (werte[mitte - 1] + werte[mitte]) / 2
 
 
 def ausgeben(wert, code):

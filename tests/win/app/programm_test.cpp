@@ -289,8 +289,8 @@ TEST_F(Testlauf, FuenfundsechzigSekundenKlingenWieAufgenommen) {
       EXPECT_EQ(gehoert, g.value("angegeben_frames", std::uint64_t{1}));
       frames[spur].push_back(gehoert);
       if (spur == "mic" && nr < 2) {
-        // The sound server's tone, loud. Wine's capture path loses a few samples now and then
-        // (more on a loaded machine), which bends the measured pitch by a few per cent.
+        // The sound server's tone, loud. Wine's capture path converts its rate a little off and
+        // loses samples on a loaded machine, which bends the measured pitch by up to a few per cent.
         ASSERT_TRUE(g["frequenz_hz"].is_number()) << e->ausgabe;
         EXPECT_NEAR(g.value("frequenz_hz", 0.0), 440.0, 440.0 * 0.05) << e->ausgabe;
         EXPECT_GT(g.value("pegel", 0), 4000) << e->ausgabe;
